@@ -1,0 +1,100 @@
+// Korvel, the storage manager: type codes, handles, bags and the collector.
+//
+// A Handle is one 32-bit word.  Odd: an immediate small integer n stored as
+// 4n+1, -2^28 <= n <= 2^28-1.  0: no object.  Otherwise the byte offset of a
+// 12-byte handle record from WsBase, the start of the one reserved range that
+// holds the whole workspace.  The record holds the type code, three tag bytes,
+// the exact data size and the offset of the data.  A bag is a 4-byte
+// back-pointer word (the handle) followed by the data padded to 4 bytes.
+//
+// Handles never move; bag data moves whenever a collection runs.  A data
+// pointer is stale after anything that may allocate (NewBag, Resize,
+// EnterKernel, CollectGarb and every routine that calls one of them).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+using Handle = uint32_t;
+
+enum TypeCode : int {
+  TVoid = 0, TInt, TIntPos, TIntNeg, TRat, TCyc, TUnknown, TFFE, TPerm16, TPerm32,
+  TWord, TSword, TAgWord, TBool, TChar, TFunction, TFuncInt,
+  TList, TSet, TVector, TVecFFE, TBlist, TString, TRange, TRec,
+  TMatrix, TMatFFE, TListX,
+  TVar, TVarAuto, TVarAss,
+  TListElm, TListElmLevel, TListElms, TListElmsLevel,
+  TListAss, TListAssLevel, TListAsss, TListAsssLevel,
+  TRecElm, TRecAss,
+  TSum, TDiff, TProd, TQuo, TMod, TPow, TComm,
+  TNot, TAnd, TOr, TEq, TNe, TLt, TGe, TLe, TGt, TIn,
+  TFunccall, TStatseq, TIf, TFor, TWhile, TRepeat, TReturn,
+  TMakePerm, TMakeFunc, TMakeList, TMakeString, TMakeRange, TMakeRec,
+  TCycle, TFF, TAgen, TAgGroup, TPcPres, TAgExp, TAgList, TRecName, TFrame, TFree,
+  TFreeHandle  // 81: a handle record on the free chain, no type of any bag
+};
+constexpr int NrTypes = 81;     // codes 0..80
+constexpr int NrOpTypes = 28;   // codes 0..27 index the operation and list tables
+
+// ---- the type tables -------------------------------------------------------
+struct SizeRow {
+  int32_t handles;  // handle part in bytes (negative: a ratio, see NrHandles)
+  int32_t data;     // data part in bytes
+  char tag[4];      // three printable characters and a NUL
+};
+extern const char *const NameType[NrTypes];
+extern const SizeRow Size[NrTypes];
+int NrHandles(int type, uint32_t size);
+
+// ---- handles and bags ------------------------------------------------------
+struct HandleRecord {
+  uint8_t type;
+  char tag[3];     // tag[2] doubles as the visit mark of Print and Copy
+  uint32_t size;   // exact data size in bytes
+  uint32_t data;   // offset of the data from WsBase; next free record on the free chain
+};
+static_assert(sizeof(HandleRecord) == 12);
+
+extern char *WsBase;
+
+inline HandleRecord *HR(Handle h) { return reinterpret_cast<HandleRecord *>(WsBase + h); }
+inline bool IsSmallInt(Handle h) { return (h & 1) != 0; }
+inline int BagType(Handle h) { return (h & 1) ? int(TInt) : int(HR(h)->type); }
+inline uint32_t BagSize(Handle h) { return HR(h)->size; }
+inline char *BagData(Handle h) { return WsBase + HR(h)->data; }
+inline Handle *PtrBag(Handle h) { return reinterpret_cast<Handle *>(WsBase + HR(h)->data); }
+// The word in front of a bag's data: normally the bag's own handle.
+inline uint32_t &BackPtr(Handle h) { return reinterpret_cast<uint32_t *>(WsBase + HR(h)->data)[-1]; }
+// Visit mark of Print and Copy: 0 while the bag is being printed or copied.
+inline uint8_t &VisitMark(Handle h) { return reinterpret_cast<uint8_t &>(HR(h)->tag[2]); }
+
+// ---- small integers --------------------------------------------------------
+constexpr int32_t SmallIntMin = -(1 << 28);
+constexpr int32_t SmallIntMax = (1 << 28) - 1;
+inline bool FitsSmallInt(int64_t n) { return n >= SmallIntMin && n <= SmallIntMax; }
+inline Handle IntToHd(int32_t n) { return (uint32_t(n) << 2) | 1u; }  // n must fit
+inline int32_t HdToInt(Handle h) { return int32_t(h) >> 2; }
+inline constexpr Handle INT_0 = 1;  // the immediate 0
+
+// ---- the storage manager's interface ---------------------------------------
+Handle NewBag(int type, uint32_t size);
+void Resize(Handle h, uint32_t size);
+inline void Retype(Handle h, int type) { HR(h)->type = uint8_t(type); }
+void EnterKernel();
+void ExitKernel(Handle h);  // h = 0: keep nothing; h = 2: back to the permanent part
+void CollectGarb();
+void InitKorvel();
+const char *asStr(uint32_t n);
+
+// Globals read by the introspection built-ins.
+extern Handle HdFree, HdNewHandles, HdResize;
+extern uint32_t FirstBag;       // offset of the first bag's data
+extern uint32_t FreeHandle;     // head of the free chain
+extern int32_t NrFreeHandles;
+extern int32_t NrNewHandles;
+extern int32_t KorvelStatTotal[NrTypes], KorvelStatAlive[NrTypes];
+extern int32_t KorvelStatTSize[NrTypes], KorvelStatASize[NrTypes];
+
+// True when h names a live handle record (inside the handle area, aligned,
+// not on the free chain).
+bool IsLiveHandle(uint32_t h);

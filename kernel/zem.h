@@ -1,0 +1,37 @@
+// The main module: start-up, the main loop, Error with its break loop and
+// backtrace, and the kernel built-ins.
+#pragma once
+
+#include "kernel/korvel.h"
+#include "kernel/scanner.h"
+
+// Error(format, a, b): reports a run-time error.  Returns only from the break
+// loop, with the value the user returned there; otherwise it unwinds to the
+// main loop (or the start-up file loop) by throwing ErrorUnwind.
+Handle ErrorFmt(const char *format, PrArg a, PrArg b);
+template <class A = PrArg, class B = PrArg>
+inline Handle Error(const char *format, A a = 0, B b = 0) {
+  return ErrorFmt(format, ToPrArg(a), ToPrArg(b));
+}
+
+// Thrown by Error once it has unwound the interpreter's state; caught only
+// where the main loop and the start-up file loop arm their return points.
+struct ErrorUnwind {};
+// Thrown when a quit statement inside a function reaches an expression; it
+// ends the enclosing read-eval loop as a quit statement at its prompt does.
+struct QuitSignal {};
+
+// Frames set aside by READ and ReadTest while a file runs at top level; the
+// unwinding of Error switches back through them as well.
+void PushSetAsideFrame(Handle frame);
+Handle PopSetAsideFrame();
+
+Handle FunError(Handle call);
+Handle FunBacktrace(Handle call);
+
+extern Handle HdLast, HdLast2, HdLast3, HdTime;
+
+// The version text bound to VERSRC.
+extern const char *const VersionText;
+
+int ZemMain(int argc, char **argv);

@@ -1,0 +1,66 @@
+// The list interface: per-type tables of list operations indexed by the type
+// code of the list (codes 0..27), the extended type XType, the kind queries,
+// and the generic list arithmetic, comparison and printing.
+#pragma once
+
+#include "kernel/korvel.h"
+
+extern int TabIsList[NrOpTypes];  // 0 not a list, 1 list, 2 vector, 3 matrix
+extern int (*TabLenList[NrOpTypes])(Handle list);
+extern Handle (*TabElmList[NrOpTypes])(Handle list, int pos);   // checked
+extern Handle (*TabElmfList[NrOpTypes])(Handle list, int pos);  // unchecked, 0 for a hole
+extern Handle (*TabElmlList[NrOpTypes])(Handle list, int pos);  // left operand
+extern Handle (*TabElmrList[NrOpTypes])(Handle list, int pos);  // right operand
+extern Handle (*TabElmsList[NrOpTypes])(Handle list, Handle poss);
+extern Handle (*TabAssList[NrOpTypes])(Handle list, int pos, Handle val);
+extern Handle (*TabAsssList[NrOpTypes])(Handle list, Handle poss, Handle vals);
+extern int (*TabPosList[NrOpTypes])(Handle list, Handle val, int start);
+extern void (*TabPlainList[NrOpTypes])(Handle list);
+extern int (*TabIsDenseList[NrOpTypes])(Handle list);
+extern int (*TabIsPossList[NrOpTypes])(Handle list);
+extern int (*TabIsXTypeList[NrOpTypes])(Handle value);
+extern Handle (*TabDepthVector[NrOpTypes])(Handle vec);
+
+// The column of a value in the list tables: its type code, or 0 (not a list)
+// for codes 28 and above, which never index these tables.
+inline int ListCol(Handle h) {
+  int t = BagType(h);
+  return t < NrOpTypes ? t : 0;
+}
+inline bool IS_LIST(Handle h) { return TabIsList[ListCol(h)] != 0; }
+inline int LEN_LIST(Handle h) { return TabLenList[ListCol(h)](h); }
+inline Handle ELM_LIST(Handle h, int i) { return TabElmList[ListCol(h)](h, i); }
+inline Handle ELMF_LIST(Handle h, int i) { return TabElmfList[ListCol(h)](h, i); }
+inline Handle ELML_LIST(Handle h, int i) { return TabElmlList[ListCol(h)](h, i); }
+inline Handle ELMR_LIST(Handle h, int i) { return TabElmrList[ListCol(h)](h, i); }
+inline Handle ELMS_LIST(Handle h, Handle poss) { return TabElmsList[ListCol(h)](h, poss); }
+inline Handle ASS_LIST(Handle h, int i, Handle v) { return TabAssList[ListCol(h)](h, i, v); }
+inline Handle ASSS_LIST(Handle h, Handle poss, Handle v) { return TabAsssList[ListCol(h)](h, poss, v); }
+inline int POS_LIST(Handle h, Handle v, int start) { return TabPosList[ListCol(h)](h, v, start); }
+inline void PLAIN_LIST(Handle h) { TabPlainList[ListCol(h)](h); }
+inline int IS_DENSE_LIST(Handle h) { return TabIsDenseList[ListCol(h)](h); }
+inline int IS_POSS_LIST(Handle h) { return TabIsPossList[ListCol(h)](h); }
+
+int XType(Handle value);
+int IsList(Handle value);    // converts a list to the plain layout in place
+int IsVector(Handle value);
+void InitList();
+
+Handle EvList(Handle list);
+void PrList(Handle list);
+Handle EqList(Handle l, Handle r);
+Handle LtList(Handle l, Handle r);
+
+Handle SumSclList(Handle s, Handle l);
+Handle SumListScl(Handle l, Handle s);
+Handle DiffSclList(Handle s, Handle l);
+Handle DiffListScl(Handle l, Handle s);
+Handle ProdSclList(Handle s, Handle l);
+Handle ProdListScl(Handle l, Handle s);
+Handle SumListList(Handle l, Handle r);
+Handle DiffListList(Handle l, Handle r);
+Handle ProdListList(Handle l, Handle r);
+Handle QuoLists(Handle l, Handle r);
+Handle ModLists(Handle l, Handle r);
+Handle PowLists(Handle l, Handle r);
+Handle CommLists(Handle l, Handle r);

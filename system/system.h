@@ -1,0 +1,75 @@
+// The operating-system layer: the only part of Zem that touches files, the
+// terminal, memory and processes.  Everything above it names an open file by
+// its stream number (0 *stdin*, 1 *stdout*, 2 *errin*, 3 *errout*, 4..15 files).
+#pragma once
+
+#include <cstdint>
+
+// ---- settings, filled by InitSystem from the command line ------------------
+extern const char *SyFlags;        // build description, bound to VERSYS
+extern char SyLibname[256];        // library path, pieces separated by ';'
+extern char SyHelpname[256];       // directory of the manual files
+extern int SyBanner;               // the library shows its banner
+extern int SyQuiet;                // no prompt on *stdin*, no missing-library warning
+extern int SyNrCols;               // screen width (20..256)
+extern int SyNrRows;               // screen height (at least 10)
+extern int SyKorvel;               // storage manager prints its collection message
+extern int64_t SyMemory;           // initial workspace size in bytes
+extern char SyInitfiles[16][256];  // start-up files, empty entries skipped
+
+// Private settings shared by the files of the system layer.
+extern int syWindow;    // 1 under a window handler ("-p")
+extern int syLineEdit;  // 0 plain reads, 1 editing in raw mode, 2 editing without raw mode
+extern int syCTRD;      // Ctrl-D on an empty line ends the input
+
+// ---- string functions ------------------------------------------------------
+int SyStrlen(const char *str);
+int SyStrcmp(const char *left, const char *right);
+char *SyStrncat(char *dst, const char *src, int n);
+
+// ---- streams ---------------------------------------------------------------
+int SyFopen(const char *name, const char *mode);  // stream number or -1
+void SyFclose(int fid);
+// Reads one line of stream fid (with its '\n') into line; nullptr at end of input.
+char *SyFgets(char *line, int length, int fid);
+void SyFputs(const char *text, int fid);
+
+// ---- interrupts, process, time, workspace ---------------------------------
+int SyIsIntr();               // 1 once after each interrupt
+[[noreturn]] void SyExit(int code);
+void SyExec(const char *cmd);
+int SyTime();                 // user CPU milliseconds since start-up
+char *SyTmpname();            // nullptr when there is none
+// Hands out size more bytes directly behind the workspace obtained so far
+// (the first call gives its start), zero-filled; (char*)-1 when none can be had.
+char *SyGetmem(int64_t size);
+
+// ---- window handler --------------------------------------------------------
+void SyPinfo(int nr, int64_t size);
+char *SyWinCmd(const char *text, int len);
+
+// ---- help browser ----------------------------------------------------------
+void SyHelp(const char *topic, int fid);
+
+// ---- start-up --------------------------------------------------------------
+void InitSystem(int argc, char **argv);
+
+// ---- primitives shared by the files of the system layer --------------------
+int syStartraw(int fid);
+void syStopraw(int fid);
+int syGetch(int fid);
+void syEchoch(int ch, int fid);
+void syEchos(const char *text, int fid);
+void syWinPut(int fid, const char *cmd, const char *text);
+extern char syPrompt[256];   // text after the last line end written to *stdout*/*errout*
+extern int syNrchar;         // its length
+extern int64_t syStartTime;  // origin of SyTime, milliseconds
+
+// Native stack guard: true when the current native stack has less than a safe
+// margin left.  Deeply recursive code (evaluator, reader, printer, copier)
+// asks this and reports an error instead of overrunning the stack.
+extern char *SyStackLimit;
+inline bool SyStackLow() {
+  char probe;
+  return &probe < SyStackLimit;
+}
