@@ -32,6 +32,10 @@ int SyFopen(const char *name, const char *mode);  // stream number or -1
 void SyFclose(int fid);
 // Reads one line of stream fid (with its '\n') into line; nullptr at end of input.
 char *SyFgets(char *line, int length, int fid);
+// The same, answering the number of bytes stored before the terminating NUL
+// (a NUL byte read from a file is an ordinary byte of the line), or -1 at end
+// of input.  The scanner reads its lines through this.
+int SyFgetsLen(char *line, int length, int fid);
 void SyFputs(const char *text, int fid);
 
 // ---- interrupts, process, time, workspace ---------------------------------
