@@ -53,7 +53,7 @@ void ChangeEnv(Handle frame) {
   }
   Handle top = cur;
   // Deactivate the current chain down to A.
-  for (Handle f = HdExec; f != top; f = PtrBag(f)[0]) {
+  for (Handle f = HdExec; f != top && f != 0; f = PtrBag(f)[0]) {
     SwapValues(f);
     PtrBag(f)[1] = HdFalse;
   }

@@ -23,8 +23,32 @@ static Handle StartupString(const char *text) {
 
 // The built-ins of the main module, in their order of installation.
 static void InstMainFuncs() {
+  InstIntFunc("Ignore", FunIgnore);
   InstIntFunc("Error", FunError);
   InstIntFunc("Backtrace", FunBacktrace);
+  InstIntFunc("WindowCmd", FunWindowCmd);
+  InstIntFunc("READ", FunREAD);
+  InstIntFunc("AUTO", FunAUTO);
+  InstIntFunc("Print", FunPrint);
+  InstIntFunc("PrintTo", FunPrntTo);
+  InstIntFunc("AppendTo", FunAppendTo);
+  InstIntFunc("LogTo", FunLogTo);
+  InstIntFunc("LogInputTo", FunLogInputTo);
+  InstIntFunc("ReadTest", FunReadTest);
+  InstIntFunc("Help", FunHelp);
+  InstIntFunc("Exec", FunExec);
+  InstIntFunc("Runtime", FunRuntime);
+  InstIntFunc("SizeScreen", FunSizeScreen);
+  InstIntFunc("TmpName", FunTmpName);
+  InstIntFunc("IsIdentical", FunIsIdentical);
+  InstIntFunc("HANDLE", FunHANDLE);
+  InstIntFunc("OBJ", FunOBJ);
+  InstIntFunc("TYPE", FunTYPE);
+  InstIntFunc("SIZE", FunSIZE);
+  InstIntFunc("KORVEL", FunKORVEL);
+  InstIntFunc("NUMBER_HANDLES", FunNUMBERHANDLES);
+  InstIntFunc("SIZE_HANDLES", FunSIZEHANDLES);
+  InstIntFunc("CoefficientsInt", FunCoefficients);
 }
 
 // Reads the start-up files statement by statement without printing.  An error

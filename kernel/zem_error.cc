@@ -17,30 +17,6 @@
 Handle HdCallSum, HdCallDiff, HdCallProd, HdCallQuo, HdCallMod, HdCallPow, HdCallComm, HdCallEq,
     HdCallLt, HdCallIn, HdCallPrint;
 
-static std::vector<Handle> SetAsideFrames;
-
-void PushSetAsideFrame(Handle frame) { SetAsideFrames.push_back(frame); }
-Handle PopSetAsideFrame() {
-  Handle f = SetAsideFrames.back();
-  SetAsideFrames.pop_back();
-  return f;
-}
-
-// Prints one argument value as the print built-ins do: a list of characters
-// as a raw string, a function with its body, anything else by Print.
-static void PrintArgValue(Handle v) {
-  if (v == 0 || v == HdVoid) return;
-  if (IsString(v)) {
-    PrintString(v);
-  } else {
-    int t = BagType(v);
-    if (t == TFunction || t == TMakeFunc)
-      PrintFunction(v);
-    else
-      Print(v);
-  }
-}
-
 static void ClearScopeStack() {
   for (int i = TopStack; i >= 1; i--) PtrBag(HdStack)[i] = 0;
   TopStack = 0;
@@ -105,10 +81,6 @@ static bool BreakLoop(Handle &value) {
 [[noreturn]] static void Unwind() {
   ExitKernel(2);
   ChangeEnv(0);
-  while (!SetAsideFrames.empty()) {
-    HdExec = PopSetAsideFrame();
-    ChangeEnv(0);
-  }
   while (CloseOutput()) {
   }
   while (CloseInput()) {
@@ -132,7 +104,7 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
   if (isFunError) {
     Handle call = Handle(a);
     int n = int(BagSize(call) / 4) - 1;
-    for (int i = 1; i <= n; i++) PrintArgValue(EVAL(PtrBag(call)[i]));
+    for (int i = 1; i <= n; i++) PrintObj(EVAL(PtrBag(call)[i]));
   } else {
     PrFmt(format, a, b);
   }
