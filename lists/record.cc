@@ -130,15 +130,17 @@ Handle MakeRec(Handle parent, int index, Handle literal) {
       i += k;
       continue;
     }
-    Handle name = PtrBag(literal)[2 * i];
-    if (name == 0 || IsSmallInt(name) || BagType(name) != TRecName) {
-      Handle err = 0;
-      name = RecNameOf(name, &err);
-      if (name == 0) return err;
+    EnterKernel();
+    Handle err = 0;
+    Handle name = RecNameOf(PtrBag(literal)[2 * i], &err);
+    if (name == 0) {
+      // The literal ends here with the value that Error returned; the record
+      // keeps the pairs built so far.
+      ExitKernel(IsSmallInt(err) ? 0 : err);
+      return err;
     }
     Handle expr = PtrBag(literal)[2 * i + 1];
     int t = IsSmallInt(expr) ? int(TInt) : BagType(expr);
-    EnterKernel();
     if (t == TMakeList || t == TMakeRec) {
       // The nested literal stores itself into its slot before it builds its
       // entries, so that they can reach it through "~".
