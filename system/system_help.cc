@@ -40,7 +40,9 @@ bool syIsDigit(char c) { return '0' <= c && c <= '9'; }
 bool syIsLetter(char c) { return ('a' <= c && c <= 'z') || ('A' <= c && c <= 'Z'); }
 
 // Characters that differ at most in bit 5: letters without regard to case.
-bool syHelpSame(char a, char b) { return ((static_cast<unsigned char>(a) ^ static_cast<unsigned char>(b)) & ~0x20) == 0; }
+bool syHelpSame(char a, char b) {
+  return ((static_cast<unsigned char>(a) ^ static_cast<unsigned char>(b)) & ~0x20) == 0;
+}
 
 bool syStartsWith(const char *line, const char *prefix) {
   while (*prefix != '\0') {
