@@ -108,6 +108,8 @@ BENCHMARK(BM_ResizeWithinPadding);
 }  // namespace
 
 int main(int argc, char **argv) {
+  const char *args[] = {"zem", "-q", nullptr};
+  InitSystem(2, const_cast<char **>(args));
   SyMemory = int64_t(64) << 20;
   InitKorvel();
   benchmark::Initialize(&argc, argv);

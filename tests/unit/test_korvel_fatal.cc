@@ -94,6 +94,8 @@ struct Case {
 };
 
 TEST(KorvelFatal, EachFailureEndsWithItsMessageAndExitCode1) {
+  const char *argv[] = {"zem", "-q", nullptr};
+  InitSystem(2, const_cast<char **>(argv));
   testing::FLAGS_gtest_death_test_style = "fast";  // the children start with no workspace
   for (const Case &c : Cases) {
     SCOPED_TRACE(c.name);

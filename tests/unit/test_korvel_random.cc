@@ -371,10 +371,12 @@ class Model {
 };
 
 TEST(KorvelRandom, ObjectGraphMatchesItsModel) {
+  const char *argv[] = {"zem", "-q", nullptr};
+  InitSystem(2, const_cast<char **>(argv));
   SyMemory = 32768;  // small, so that everything grows many times
   InitKorvel();
-  uint64_t firstTotal = uint64_t(HR(HdFree)->data) + BagSize(HdFree);
-  uint32_t firstBag = FirstBag;
+  [[maybe_unused]] uint64_t firstTotal = uint64_t(HR(HdFree)->data) + BagSize(HdFree);
+  [[maybe_unused]] uint32_t firstBag = FirstBag;
   const uint32_t seeds[] = {1, 2, 3, 4, 5, 6};
   for (uint32_t seed : seeds) {
     SCOPED_TRACE(seed);
