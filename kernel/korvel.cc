@@ -456,7 +456,9 @@ void Collect(bool ordinary) {
   while (head != 0) {
     HandleRecord *r = HR(head);
     uint32_t *d = reinterpret_cast<uint32_t *>(WsBase + r->data);
-    for (uint32_t i = ScanWords(r->type, r->size); i-- > 0;) {
+    // The root list's slots from NrNewHandles up are 0: no need to scan them.
+    uint32_t n = head == HdNewHandles ? uint32_t(NrNewHandles) : ScanWords(r->type, r->size);
+    for (uint32_t i = n; i-- > 0;) {
       Handle w = d[i];
       if (w == 0 || (w & 1)) continue;
 #if ZEM_GC_STRESS
