@@ -45,7 +45,6 @@ int NrInputs = 0;
 InputRecord *Input = nullptr;
 char *InEnd = nullptr;      // end of the current line's bytes
 int testInputLevel = -1;    // place of the test file on the input stack
-int phantomInputs[MaxInputs + 1];  // opens of "*errin*" in test mode, by depth
 
 // ---- characters -------------------------------------------------------------
 
@@ -243,7 +242,6 @@ void GetChar() {
 void PushInputRecord(int fid, const char *name) {
   if (NrInputs > 0) Input->saved = int(In - Input->line);
   InputRecord *r = &InputFiles[NrInputs];
-  phantomInputs[NrInputs + 1] = 0;
   NrInputs++;
   r->fid = fid;
   std::strncpy(r->name, name, 64);
@@ -473,10 +471,8 @@ void Match(uint32_t symbol, const char *text, TypSymbolSet follow) {
 
 int OpenInput(const char *name) {
   if (NrInputs >= MaxInputs) return 0;
-  if (TestInput != -1 && std::strcmp(name, "*errin*") == 0) {
-    phantomInputs[NrInputs]++;
-    return 1;
-  }
+  // In test mode the break loop reads from the test file itself.
+  if (TestInput != -1 && std::strcmp(name, "*errin*") == 0) return 1;
   int fid = SyFopen(name, "r");
   if (fid < 0) return 0;
   PushInputRecord(fid, name);
@@ -484,11 +480,6 @@ int OpenInput(const char *name) {
 }
 
 int CloseInput() {
-  if (phantomInputs[NrInputs] > 0) {
-    phantomInputs[NrInputs]--;
-    Symbol = 0;
-    return 1;
-  }
   if (NrInputs <= 1 || InputIsTestFile()) return 0;
   PopInputRecord();
   return 1;
@@ -515,8 +506,6 @@ int CloseTest() {
   scTestOutputLevel = -1;
   TestLine[0] = '\0';
   TestLineLen = 0;
-  for (int &p : phantomInputs) p = 0;
-  ClearOutputPhantoms();
   return 1;
 }
 
@@ -546,7 +535,6 @@ int CloseInputLog() { return CloseLogStream(InputLogfile); }
 void InitScanner() {
   NrInputs = 0;
   Input = nullptr;
-  for (int &p : phantomInputs) p = 0;
   Logfile = InputLogfile = -1;
   TestInput = TestOutput = -1;
   testInputLevel = -1;
