@@ -11,7 +11,9 @@
 #include "kernel/zem.h"
 #include "lists/list.h"
 #include "lists/plist.h"
+#include "lists/range.h"
 #include "lists/record.h"
+#include "lists/string.h"
 #include "numbers/integer.h"
 #include "system/system.h"
 
@@ -527,6 +529,8 @@ void InitEval() {
   InitInt();
   InitList();
   InitPlist();
+  InitRange();
+  InitString();
   InitRec();
   InitStat();
   InitFunc();
