@@ -445,7 +445,9 @@ void SyntaxError(const char *text) {
   Pr("\n");
   const char *line = Input->line;
   int len = Input->len;
-  for (int i = 0; i < len; i++) PutChr(line[i] == '\0' ? ' ' : line[i]);
+  // Bytes that the output layer takes as controls (NUL and 1 to 3) are shown
+  // as blanks, so that echoing a line never changes the output's state.
+  for (int i = 0; i < len; i++) PutChr(static_cast<unsigned char>(line[i]) <= 3 ? ' ' : line[i]);
   if (len == 0 || (line[len - 1] != '\n' && line[len - 1] != '\r')) PutChr('\n');
   // One filler for each position before the last character read.
   int last = int(In - line) - 1;

@@ -47,9 +47,9 @@ class PrintTest : public ::testing::Test {
     static bool done = false;
     if (done) return;
     done = true;
-    static char arg0[] = "zem";
-    static char *argv[] = {arg0, nullptr};
-    InitSystem(1, argv);
+    static char arg0[] = "zem", arg1[] = "-q";
+    static char *argv[] = {arg0, arg1, nullptr};
+    InitSystem(2, argv);
     InitScanner();
   }
 };

@@ -85,9 +85,9 @@ class ScannerTest : public ::testing::Test {
     static bool done = false;
     if (done) return;
     done = true;
-    static char arg0[] = "zem";
-    static char *argv[] = {arg0, nullptr};
-    InitSystem(1, argv);
+    static char arg0[] = "zem", arg1[] = "-q";
+    static char *argv[] = {arg0, arg1, nullptr};
+    InitSystem(2, argv);
     InitScanner();
     InitKorvel();
     InitIdents();
@@ -299,6 +299,10 @@ TEST_F(ScannerTest, SyntaxErrorShowsFileLineAndCaret) {
   // A tab in the line gives a tab in the caret line.
   out = ErrorAtIllegal("\tab\t!\n", "tabs", 1, &path);
   EXPECT_EQ(out, "Syntax error: tabs in " + path + " line 1\n\tab\t!\n\t  \t^\n");
+
+  // Control bytes of the line are echoed as blanks and leave the output as it was.
+  out = ErrorAtIllegal(std::string("a\x01\x02\x03\0!\n", 7), "controls", 5, &path);
+  EXPECT_EQ(out, "Syntax error: controls in " + path + " line 1\na    !\n     ^\n");
 
   // The caret stands under the last character of a longer token.
   NrError = 0;

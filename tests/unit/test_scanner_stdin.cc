@@ -35,9 +35,9 @@ TEST(ScannerStdin, PromptsHelpLinesLogsAndMessages) {
   ASSERT_EQ(dup2(fd, 0), 0);
   close(fd);
 
-  static char arg0[] = "zem";
-  static char *argv[] = {arg0, nullptr};
-  InitSystem(1, argv);
+  static char arg0[] = "zem", arg1[] = "-q";
+  static char *argv[] = {arg0, arg1, nullptr};
+  InitSystem(2, argv);
   InitScanner();
   InitKorvel();
   InitIdents();
