@@ -306,6 +306,10 @@ char GetLine() {
         InEnd = In;
         return '\0';
       }
+      if (n == 0) {  // no byte at all: not a line, read again
+        Input->endedLine = false;
+        continue;
+      }
       Input->len = n < LineSize ? n : LineSize - 1;
     }
     char *line = Input->line;
