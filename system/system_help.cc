@@ -148,7 +148,7 @@ int syHelpMore(int fid, int paging) {
   syHelpPuts("    -- <space> for more --", fid);
   int key = syGetch(fid);
   syHelpPuts(erase, fid);
-  if (key == 'q' || key < 0) {
+  if (key == 'q' || key == syKeyEOF || key < 0) {  // q, or the terminal has gone
     syHelpPuts("\n", fid);
     return 0;
   }

@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +76,9 @@ Output RunDriver(const std::vector<std::string> &args, const std::string &input 
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = ReadFile(io.path / "out");
   run.err = ReadFile(io.path / "err");
+  // no request ever fails the program or writes to the error output
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
   return run;
 }
 
@@ -125,9 +127,7 @@ const char kCannotOpen[] = "maybe use the option '-h <hlpname>'?\n";
 const char kGarbage[] = "Help: contentsline is garbage in 'manual.toc'";
 
 TEST(HelpBrowser, WelcomePage) {
-  Output run = Help({""});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kWelcome);
+  EXPECT_EQ(Help({""}).out, kWelcome);
   EXPECT_EQ(Help({"Welcome to Zem"}).out, kWelcome);
   // a header line is SyNrCols - 2 long, but at most 77
   EXPECT_EQ(Heads(Help({""}, {"-x", "120"}).out)[0].size(), 77u);
@@ -399,12 +399,13 @@ TEST(HelpBrowser, RequestsCloseTheirFiles) {
             "\\contentsline {chapter}{\\numberline {1}Alpha}{1}\n"
             "\\contentsline {section}{\\numberline {1.1}Ghost}{2}\n"
             "\\contentsline {chapter}{\\numberline {2}Beyond}{3}\n"
+            "\\contentsline {section}{\\numberline {1.2}Last}{4}\n"
             "garbage\n");
   dir.write("manual.tex", "\\Include{alpha}\n");
-  dir.write("alpha.tex", "\\Chapter{Alpha}\nA.\n%%%%%%%%%%%%%%%%\n");
+  dir.write("alpha.tex", "\\Chapter{Alpha}\nA.\n%%%%%%%%%%%%%%%%\n\\Section{Last}\nL.\n%%%%%%%%%%%%%%%%\n");
   dir.write("manual.idx", "%\n\\indexentry{Alpha}{1}\n%\n");
   lines.clear();
-  for (int i = 0; i < 14; i++) lines += "??alpha\n?Ghost\n?Beyond\n?>\n?Omega\n?Chapters\n";
+  for (int i = 0; i < 14; i++) lines += "??alpha\n?Ghost\n?Beyond\n?Last\n?>\n?Omega\n?Chapters\n";
   run = HelpLines(lines + "?Alpha\n", dir.dir());
   EXPECT_EQ(run.out.find("cannot open"), std::string::npos);
   const std::string alpha =
