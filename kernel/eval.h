@@ -82,6 +82,11 @@ extern int prPrec;
 // being printed and unbind "~~".
 void ResetPrintState();
 
+// Prints a variable or record-component name so that the scanner reads it
+// back: a backslash before a keyword and before every character other than a
+// letter, a digit or '_'.
+void PrName(const char *name);
+
 // Small helpers used by many modules.
 inline bool IsBool(Handle h) { return h == HdTrue || h == HdFalse; }
 inline Handle BoolHd(bool b) { return b ? HdTrue : HdFalse; }

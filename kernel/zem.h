@@ -21,13 +21,38 @@ struct ErrorUnwind {};
 // ends the enclosing read-eval loop as a quit statement at its prompt does.
 struct QuitSignal {};
 
-// Frames set aside by READ and ReadTest while a file runs at top level; the
-// unwinding of Error switches back through them as well.
-void PushSetAsideFrame(Handle frame);
-Handle PopSetAsideFrame();
+// Prints one value as the print built-ins do: a list of characters as the
+// raw string, a function with its whole body, anything else by Print.
+// Answers false (printing nothing) for a void value.
+bool PrintObj(Handle v);
 
+// Built-ins of the main module.
 Handle FunError(Handle call);
 Handle FunBacktrace(Handle call);
+Handle FunREAD(Handle call);
+Handle FunAUTO(Handle call);
+Handle FunPrint(Handle call);
+Handle FunPrntTo(Handle call);
+Handle FunAppendTo(Handle call);
+Handle FunLogTo(Handle call);
+Handle FunLogInputTo(Handle call);
+Handle FunReadTest(Handle call);
+Handle FunIgnore(Handle call);
+Handle FunWindowCmd(Handle call);
+Handle FunHelp(Handle call);
+Handle FunExec(Handle call);
+Handle FunRuntime(Handle call);
+Handle FunSizeScreen(Handle call);
+Handle FunTmpName(Handle call);
+Handle FunIsIdentical(Handle call);
+Handle FunHANDLE(Handle call);
+Handle FunOBJ(Handle call);
+Handle FunTYPE(Handle call);
+Handle FunSIZE(Handle call);
+Handle FunKORVEL(Handle call);
+Handle FunNUMBERHANDLES(Handle call);
+Handle FunSIZEHANDLES(Handle call);
+Handle FunCoefficients(Handle call);
 
 extern Handle HdLast, HdLast2, HdLast3, HdTime;
 

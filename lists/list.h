@@ -64,3 +64,72 @@ Handle QuoLists(Handle l, Handle r);
 Handle ModLists(Handle l, Handle r);
 Handle PowLists(Handle l, Handle r);
 Handle CommLists(Handle l, Handle r);
+
+// ---- further entries of the list layer ---------------------------------------
+int IsMat(Handle value);
+Handle DepthListx(Handle list);
+
+// The defaults of the list tables (a value that is not a list).
+int CantLenList(Handle list);
+Handle CantElmList(Handle list, int pos);
+Handle CantElmsList(Handle list, Handle poss);
+Handle CantAssList(Handle list, int pos, Handle val);
+Handle CantAsssList(Handle list, Handle poss, Handle vals);
+int CantPosList(Handle list, Handle val, int start);
+void CantPlainList(Handle list);
+int NotIsDenseList(Handle list);
+int NotIsPossList(Handle list);
+Handle CantDepthVector(Handle vec);
+
+// The entries that look an operation up again by the extended types.
+Handle SumList(Handle l, Handle r);
+Handle DiffList(Handle l, Handle r);
+Handle ProdList(Handle l, Handle r);
+Handle QuoList(Handle l, Handle r);
+Handle ModList(Handle l, Handle r);
+Handle PowList(Handle l, Handle r);
+Handle CommList(Handle l, Handle r);
+
+// Selections, assignments and membership.
+Handle EvElmList(Handle node);
+Handle EvElmListLevel(Handle node);
+Handle EvElmsList(Handle node);
+Handle EvElmsListLevel(Handle node);
+Handle EvAssList(Handle node);
+Handle EvAssListLevel(Handle node);
+Handle EvAsssList(Handle node);
+Handle EvAsssListLevel(Handle node);
+Handle EvIn(Handle node);
+Handle ElmListLevel(Handle lists, int pos, int level);
+Handle ElmsListLevel(Handle lists, Handle poss, int level);
+Handle AssListLevel(Handle lists, int pos, Handle vals, int level);
+Handle AsssListLevel(Handle lists, Handle poss, Handle vals, int level);
+void PrElmList(Handle node);
+void PrElmsList(Handle node);
+void PrAssList(Handle node);
+
+// Entry i of a list inside a loop that may run code of the language between
+// two fetches (the entries' own operations): such code may shorten the list or
+// change its representation, so the length and the type are read afresh each
+// time, and a position beyond the current length reads as a hole.  A plain
+// list is read word by word.
+inline Handle FetchF(Handle l, int i) {
+  if (!IsSmallInt(l) && HR(l)->type == TList)
+    return i <= HdToInt(PtrBag(l)[0]) ? PtrBag(l)[i] : 0;
+  return i <= LEN_LIST(l) ? ELMF_LIST(l, i) : 0;
+}
+inline Handle FetchL(Handle l, int i) {
+  if (!IsSmallInt(l) && HR(l)->type == TList)
+    return i <= HdToInt(PtrBag(l)[0]) ? PtrBag(l)[i] : 0;
+  return i <= LEN_LIST(l) ? ELML_LIST(l, i) : 0;
+}
+inline Handle FetchR(Handle l, int i) {
+  if (!IsSmallInt(l) && HR(l)->type == TList)
+    return i <= HdToInt(PtrBag(l)[0]) ? PtrBag(l)[i] : 0;
+  return i <= LEN_LIST(l) ? ELMR_LIST(l, i) : 0;
+}
+// The length of a list, read directly for a plain list.
+inline int LenList(Handle l) {
+  if (!IsSmallInt(l) && HR(l)->type == TList) return HdToInt(PtrBag(l)[0]);
+  return LEN_LIST(l);
+}

@@ -17,3 +17,5 @@ Handle AssPlist(Handle list, int pos, Handle val);
 Handle AsssPlist(Handle list, Handle poss, Handle vals);
 Handle MakeList(Handle parent, int index, Handle literal);
 void InitPlist();
+Handle EqPlist(Handle l, Handle r);
+Handle LtPlist(Handle l, Handle r);

@@ -1,0 +1,427 @@
+// Functions, frames and calls: closures, the environment switch ChangeEnv,
+// return and quit, tracing, the function built-ins and call profiling.
+//
+// The value word of a variable always holds the value for the code being run
+// now.  A frame holds its function's values while it is inactive and the outer
+// values while it is active; ChangeEnv swaps the two for exactly the frames
+// whose activity changes.
+#include "kernel/function.h"
+
+#include <utility>
+
+#include "kernel/eval.h"
+#include "kernel/scanner.h"
+#include "kernel/statemen.h"
+#include "kernel/zem.h"
+#include "lists/list.h"
+#include "lists/plist.h"
+#include "system/system.h"
+
+Handle HdExec;
+Handle HdReturn;
+
+// The counts of a function for its frame: an "arg" function has one
+// argument, a traced one stores its local count complemented.
+static inline void FrameCounts(Handle f, int &n, int &m) {
+  n = FuncNrArgs(f);
+  m = FuncNrLocals(f);
+  if (n == -1) n = 1;
+  if (m < 0) m = ~m;
+}
+
+static inline void SwapValues(Handle frame) {
+  Handle f = PtrBag(frame)[2];
+  int n, m;
+  FrameCounts(f, n, m);
+  Handle *fp = PtrBag(frame);
+  Handle *vars = PtrBag(f);
+  for (int i = 1; i <= n + m; i++) {
+    Handle *slot = PtrBag(vars[i]);
+    Handle v = slot[0];
+    slot[0] = fp[4 + i];
+    fp[4 + i] = v;
+  }
+}
+
+void ChangeEnv(Handle frame) {
+  // Walk frame's static chain up to its first active frame A, reversing the
+  // links so that the walk can be retraced from A back down to frame.
+  Handle prev = 0, cur = frame;
+  while (cur != 0 && PtrBag(cur)[1] != HdTrue) {
+    Handle next = PtrBag(cur)[0];
+    PtrBag(cur)[0] = prev;
+    prev = cur;
+    cur = next;
+  }
+  Handle top = cur;
+  // Deactivate the current chain down to A.
+  for (Handle f = HdExec; f != top && f != 0; f = PtrBag(f)[0]) {
+    SwapValues(f);
+    PtrBag(f)[1] = HdFalse;
+  }
+  // Activate the new frames from A's side down to frame, restoring the links.
+  Handle above = top;
+  for (cur = prev; cur != 0;) {
+    Handle next = PtrBag(cur)[0];
+    SwapValues(cur);
+    PtrBag(cur)[1] = HdTrue;
+    PtrBag(cur)[0] = above;
+    above = cur;
+    cur = next;
+  }
+  HdExec = frame;
+}
+
+// ---- call profiling ---------------------------------------------------------
+// HdTimes holds entries of five words: key, function expression, calls, own
+// time, time including inner calls, in decreasing order of own time.
+
+static int IsProfiling;  // 0 off, 2 just switched on, 1 on
+static int32_t Timesum;
+static Handle HdTimes;
+static int ProfileOnTime, ProfileOnTimesum;  // clock and Timesum at Profile(true)
+
+struct ProfileStart {
+  bool started;
+  int own, incl;
+};
+
+static int FindTimesEntry(Handle key) {
+  int n = int(BagSize(HdTimes) / 20);
+  Handle *p = PtrBag(HdTimes);
+  for (int i = 0; i < n; i++)
+    if (p[5 * i] == key) return i;
+  return -1;
+}
+
+static inline void ProfStart(Handle key, ProfileStart &s) {
+  s = {false, 0, 0};
+  if (IsProfiling == 0) return;
+  IsProfiling = 1;
+  s.started = true;
+  s.own = SyTime() - Timesum;
+  int e = FindTimesEntry(key);
+  s.incl = SyTime() - (e >= 0 ? HdToInt(PtrBag(HdTimes)[5 * e + 4]) : 0);
+}
+
+static void ProfEnd(Handle key, Handle fexpr, ProfileStart &s) {
+  if (IsProfiling != 1) return;
+  if (!s.started) {
+    // The call was running when profiling was switched on: it is booked
+    // from that moment, not from the start of the process.
+    s.own = ProfileOnTime - ProfileOnTimesum;
+    int e = FindTimesEntry(key);
+    s.incl = ProfileOnTime - (e >= 0 ? HdToInt(PtrBag(HdTimes)[5 * e + 4]) : 0);
+  }
+  int own = SyTime() - Timesum - s.own;
+  Timesum += own;
+  int e = FindTimesEntry(key);
+  if (e >= 0) {
+    Handle *p = PtrBag(HdTimes) + 5 * e;
+    p[2] = IntToHd(HdToInt(p[2]) + 1);
+    p[3] = IntToHd(HdToInt(p[3]) + own);
+    p[4] = IntToHd(SyTime() - s.incl);
+  } else {
+    e = int(BagSize(HdTimes) / 20);
+    Resize(HdTimes, BagSize(HdTimes) + 20);
+    Handle *p = PtrBag(HdTimes) + 5 * e;
+    p[0] = key;
+    p[1] = fexpr;
+    p[2] = IntToHd(1);
+    p[3] = IntToHd(own);
+    p[4] = IntToHd(SyTime() - s.incl);
+  }
+  Handle *p = PtrBag(HdTimes);
+  while (e > 0 && HdToInt(p[5 * e + 3]) > HdToInt(p[5 * (e - 1) + 3])) {
+    for (int k = 0; k < 5; k++) std::swap(p[5 * e + k], p[5 * (e - 1) + k]);
+    e--;
+  }
+}
+
+static Handle FunProfile(Handle call) {
+  int nargs = NrArgs(call);
+  if (nargs > 1) return Error("usage: Profile( true|false ) or Profile()");
+  if (nargs == 1) {
+    Handle v = EvalArg(call, 1);
+    if (v == HdTrue) {
+      IsProfiling = 2;
+      Resize(HdTimes, 0);
+      ProfileOnTime = SyTime();
+      ProfileOnTimesum = Timesum;
+    } else if (v == HdFalse) {
+      IsProfiling = 0;
+    } else {
+      return Error("usage: Profile( true|false ) or Profile()");
+    }
+    return HdVoid;
+  }
+  int n = int(BagSize(HdTimes) / 20);
+  int64_t sum = 0;
+  for (int i = 0; i < n; i++) sum += HdToInt(PtrBag(HdTimes)[5 * i + 3]);
+  int64_t total = sum == 0 ? 1 : sum;
+  Pr(" count    time percent time/call child function\n");
+  for (int i = 0; i < n; i++) {
+    Handle *p = PtrBag(HdTimes) + 5 * i;
+    int64_t count = HdToInt(p[2]), own = HdToInt(p[3]), incl = HdToInt(p[4]);
+    Handle fexpr = p[1];
+    Pr("%6d  ", count);
+    Pr("%6d  ", own);
+    Pr("%6d  ", own * 100 / total);
+    Pr("%6d  ", count ? own / count : 0);
+    Pr("%6d  ", incl);
+    Print(fexpr);
+    Pr("\n");
+  }
+  Pr("        %6d     100                  TOTAL\n", sum);
+  return HdVoid;
+}
+
+// ---- calls ----------------------------------------------------------------------
+
+static inline Handle EvalNonVoidArg(Handle call, int i) {
+  Handle v = EVAL(PtrBag(call)[i]);
+  while (v == HdVoid) v = Error("illegal void argument");
+  return v;
+}
+
+Handle EvFunccall(Handle call) {
+  Handle oldStat = HdStat;
+  Handle f = EVAL(PtrBag(call)[0]);
+  int t = BagType(f);
+  if (t == TFuncInt) {
+    ProfileStart ps;
+    ProfStart(f, ps);
+    Handle res = HandlerOf(f)(call);
+    if (IsProfiling == 1) ProfEnd(f, PtrBag(call)[0], ps);
+    return res;
+  }
+  if (t != TFunction) return Error("Function: <function> must be a function");
+  if (SyStackLow()) return Error("Function: calls nested too deeply");
+
+  EnterKernel();
+  int n = FuncNrArgs(f), m = FuncNrLocals(f);
+  int k = NrArgs(call);
+  Handle argList = 0;
+  if (n == -1) {
+    argList = NewPlist(k);
+    for (int i = 1; i <= k; i++) {
+      Handle v = EvalNonVoidArg(call, i);
+      PtrBag(argList)[i] = v;
+    }
+    n = 1;
+  } else if (k != n) {
+    Handle v = Error("Function: number of args must be %d", n);
+    ExitKernel(v);
+    return v;
+  }
+  bool traced = m < 0;
+  if (traced) {
+    m = ~m;
+    Pr("\n%2>");
+    Print(PtrBag(call)[0]);
+    Pr("%<( ");
+  }
+
+  Handle frame = NewBag(TFrame, uint32_t(2 * n + m + 5) * 4);
+  Handle def = PtrBag(f)[n + m + 1];
+  Handle *fp = PtrBag(frame);
+  fp[0] = def != 0 ? def : HdExec;
+  fp[1] = HdFalse;
+  fp[2] = f;
+  fp[3] = call;
+  fp[4] = HdExec;
+  for (int i = 1; i <= n; i++) {
+    Handle v = argList != 0 ? argList : EvalNonVoidArg(call, i);
+    PtrBag(frame)[4 + i] = v;
+    PtrBag(frame)[4 + n + m + i] = v;
+    if (traced) {
+      Pr("%>");
+      Print(v);
+      Pr(i < n ? "%<, " : "%< )");
+    }
+  }
+
+  Handle oldExec = HdExec;
+  ChangeEnv(frame);
+  ProfileStart ps;
+  Handle key = PtrBag(f)[0];
+  ProfStart(key, ps);
+  StrStat = "";
+  HdStat = PtrBag(f)[0];
+  Handle oldTilde = PtrBag(HdTilde)[0];
+  PtrBag(HdTilde)[0] = 0;
+
+  Handle res = EVAL(PtrBag(f)[0]);
+  res = res == HdReturn ? PtrBag(HdReturn)[0] : HdVoid;
+
+  if (IsProfiling == 1) ProfEnd(key, PtrBag(call)[0], ps);
+  ChangeEnv(oldExec);
+  if (traced) {
+    Pr("\n%>");
+    Print(PtrBag(call)[0]);
+    Pr("%< returns");
+    if (res != HdVoid && res != HdReturn) Print(res);
+    Pr("%<");
+  }
+  HdStat = oldStat;
+  PtrBag(HdTilde)[0] = oldTilde;
+  if (res == HdReturn) {
+    // quit inside the function: it ends the enclosing read-eval loop.
+    ExitKernel(0);
+    throw QuitSignal{};
+  }
+  ExitKernel(res);
+  return res;
+}
+
+static Handle EvFunction(Handle f) { return f; }
+
+static Handle EvMakefunc(Handle lit) {
+  uint32_t size = BagSize(lit);
+  Handle f = NewBag(TFunction, size);
+  std::memcpy(BagData(f), BagData(lit), size);
+  int n, m;
+  FrameCounts(lit, n, m);
+  PtrBag(f)[n + m + 1] = HdExec;
+  return f;
+}
+
+static Handle EvReturn(Handle hd) {
+  Handle v = PtrBag(hd)[0];
+  if (v != HdReturn && v != HdVoid) v = EVAL(v);
+  PtrBag(HdReturn)[0] = v;
+  return HdReturn;
+}
+
+// ---- built-ins --------------------------------------------------------------------
+
+static Handle FunIsFunc(Handle call) {
+  if (NrArgs(call) != 1) return Error("usage: IsFunc( <obj> )");
+  Handle v = EvalArg(call, 1);
+  if (v == HdVoid) return Error("IsFunc: function must return a value");
+  int t = BagType(v);
+  return BoolHd(t == TFunction || t == TFuncInt);
+}
+
+static Handle FunTrace(Handle call) {
+  int n = NrArgs(call);
+  for (int i = 1; i <= n; i++) {
+    Handle f = EvalArg(call, i);
+    if (IsSmallInt(f)) return Error("usage: Trace( <function>... )");
+    if (BagType(f) == TFuncInt) return Error("sorry I can not trace internal function");
+    if (BagType(f) != TFunction) return Error("usage: Trace( <function>... )");
+    int16_t m = FuncNrLocals(f);
+    if (m >= 0) SetFuncCounts(f, FuncNrArgs(f), int16_t(~m));
+  }
+  return HdVoid;
+}
+
+static Handle FunUntrace(Handle call) {
+  int n = NrArgs(call);
+  for (int i = 1; i <= n; i++) {
+    Handle f = EvalArg(call, i);
+    if (BagType(f) != TFunction) return Error("usage: Untrace( <function>... )");
+    int16_t m = FuncNrLocals(f);
+    if (m < 0) SetFuncCounts(f, FuncNrArgs(f), int16_t(~m));
+  }
+  return HdVoid;
+}
+
+static Handle FunApplyFunc(Handle call) {
+  if (NrArgs(call) != 2) return Error("usage: ApplFunc( <func>, <list> )");
+  Handle f = EvalArg(call, 1);
+  Handle l = EvalArg(call, 2);
+  if (!IS_DENSE_LIST(l)) return Error("<list> must be a dense list");
+  int n = LEN_LIST(l);
+  Handle c = NewBag(TFunccall, uint32_t(n + 1) * 4);
+  PtrBag(c)[0] = f;
+  for (int i = 1; i <= n; i++) {
+    Handle e = ELMF_LIST(l, i);
+    PtrBag(c)[i] = e;
+  }
+  return EvTab[TFunccall](c);
+}
+
+// ---- printers -----------------------------------------------------------------------
+
+static int prFull = 0;
+
+static void PrFuncint(Handle) { Pr("%2>function%< %>(...)%< %>internal;%< %>end%2<"); }
+
+static void PrFunction(Handle f) {
+  int n, m;
+  FrameCounts(f, n, m);
+  Pr("%5>function%< ( %>");
+  for (int i = 1; i <= n; i++) {
+    if (i > 1) Pr("%<, %>");
+    Print(PtrBag(f)[i]);
+  }
+  Pr(" %<)");
+  if (prFull) {
+    Pr("\n");
+    if (m > 0) {
+      Pr("%>local  ");
+      for (int i = 1; i <= m; i++) {
+        if (i > 1) Pr("%<, %>");
+        Print(PtrBag(f)[n + i]);
+      }
+      Pr("%<;\n");
+    }
+    Print(PtrBag(f)[0]);
+    Pr(";%4<\n");
+  } else {
+    Pr(" ...%4< ");
+  }
+  Pr("end");
+}
+
+void PrintFunction(Handle f) {
+  prFull = 1;
+  PrFunction(f);
+  prFull = 0;
+}
+
+static void PrFunccall(Handle call) {
+  Pr("%2>");
+  Print(PtrBag(call)[0]);
+  Pr("%<( %>");
+  int k = NrArgs(call);
+  for (int i = 1; i <= k; i++) {
+    if (i > 1) Pr("%<, %>");
+    Print(PtrBag(call)[i]);
+  }
+  Pr(" %2<)");
+}
+
+static void PrReturn(Handle hd) {
+  Handle v = PtrBag(hd)[0];
+  if (v == HdReturn) {
+    Pr("quit");
+  } else if (v == HdVoid) {
+    Pr("return");
+  } else {
+    Pr("%2>return%< %>");
+    Print(v);
+    Pr("%2<");
+  }
+}
+
+void InitFunc() {
+  EvTab[TFunccall] = EvFunccall;
+  EvTab[TFunction] = EvFunction;
+  EvTab[TFuncInt] = EvFunction;
+  EvTab[TMakeFunc] = EvMakefunc;
+  EvTab[TReturn] = EvReturn;
+  PrTab[TFunccall] = PrFunccall;
+  PrTab[TFunction] = PrFunction;
+  PrTab[TFuncInt] = PrFuncint;
+  PrTab[TMakeFunc] = PrFunction;
+  PrTab[TReturn] = PrReturn;
+  InstIntFunc("IsFunc", FunIsFunc);
+  InstIntFunc("TraceFunc", FunTrace);
+  InstIntFunc("UntraceFunc", FunUntrace);
+  InstIntFunc("ApplyFunc", FunApplyFunc);
+  HdTimes = NewBag(TList, 0);
+  InstIntFunc("Profile", FunProfile);
+  HdReturn = NewBag(TReturn, 4);
+}

@@ -1,0 +1,209 @@
+// Statement sequences, if, for, while and repeat.  Statements answer HdVoid,
+// or HdReturn when a return or quit was evaluated inside them.
+#include "kernel/statemen.h"
+
+#include "kernel/eval.h"
+#include "kernel/function.h"
+#include "kernel/scanner.h"
+#include "kernel/zem.h"
+#include "lists/list.h"
+#include "system/system.h"
+
+Handle HdStat;
+const char *StrStat = "";
+
+// Runs a body: a statement sequence or a single statement.
+static inline Handle RunBody(Handle body) {
+  if (!IsSmallInt(body) && BagType(body) == TStatseq) {
+    int n = int(BagSize(body) / 4);
+    for (int i = 0; i < n; i++) {
+      Handle stat = PtrBag(body)[i];
+      StrStat = "";
+      HdStat = stat;
+      if (EVAL(stat) == HdReturn) return HdReturn;
+    }
+    return HdVoid;
+  }
+  StrStat = "";
+  HdStat = body;
+  return EVAL(body) == HdReturn ? HdReturn : HdVoid;
+}
+
+// Evaluates a condition, asking again through Error until it is a boolean.
+static inline Handle Condition(Handle cond, const char *message) {
+  Handle v = EVAL(cond);
+  while (v != HdTrue && v != HdFalse) v = Error(message);
+  return v;
+}
+
+static inline void PollInterrupt() {
+  if (SyIsIntr()) Error("user interrupt");
+}
+
+static Handle EvStatseq(Handle hd) { return RunBody(hd); }
+
+static Handle EvIf(Handle hd) {
+  int n = int(BagSize(hd) / 4);
+  for (int i = 0; i + 1 < n; i += 2) {
+    StrStat = i == 0 ? "if " : "elif ";
+    Handle cond = PtrBag(hd)[i];
+    HdStat = cond;
+    if (Condition(cond, "if: <expr> must evaluate to 'true' or 'false'") == HdTrue)
+      return RunBody(PtrBag(hd)[i + 1]);
+  }
+  if (n % 2 == 1) return RunBody(PtrBag(hd)[n - 1]);
+  return HdVoid;
+}
+
+static Handle EvWhile(Handle hd) {
+  Handle cond = PtrBag(hd)[0];
+  StrStat = "while ";
+  HdStat = cond;
+  Handle v = Condition(cond, "while: <expr> must evalate to 'true' or 'false'");
+  PollInterrupt();
+  while (v == HdTrue) {
+    EnterKernel();
+    if (RunBody(PtrBag(hd)[1]) == HdReturn) {
+      ExitKernel(HdReturn);
+      return HdReturn;
+    }
+    cond = PtrBag(hd)[0];
+    StrStat = "while ";
+    HdStat = cond;
+    v = Condition(cond, "while: <expr> must evaluate to 'true' or 'false'");
+    PollInterrupt();
+    ExitKernel(0);
+  }
+  return HdVoid;
+}
+
+static Handle EvRepeat(Handle hd) {
+  Handle v;
+  do {
+    EnterKernel();
+    if (RunBody(PtrBag(hd)[1]) == HdReturn) {
+      ExitKernel(HdReturn);
+      return HdReturn;
+    }
+    Handle cond = PtrBag(hd)[0];
+    StrStat = "until ";
+    HdStat = cond;
+    v = Condition(cond, "repeat: <expr> must evaluate to 'true' or 'false'");
+    PollInterrupt();
+    ExitKernel(0);
+  } while (v != HdTrue);
+  return HdVoid;
+}
+
+// Runs the body once for the loop variable's current value.
+static inline bool ForIteration(Handle hd, Handle var) {
+  EnterKernel();
+  if (RunBody(PtrBag(hd)[2]) == HdReturn) {
+    ExitKernel(HdReturn);
+    return false;
+  }
+  StrStat = "for ";
+  HdStat = var;
+  PollInterrupt();
+  ExitKernel(0);
+  return true;
+}
+
+static Handle EvFor(Handle hd) {
+  Handle var = PtrBag(hd)[0];
+  Handle listExpr = PtrBag(hd)[1];
+  StrStat = "for <var>  in ";
+  HdStat = listExpr;
+
+  // A literal range of two bounds runs without making the range.
+  if (!IsSmallInt(listExpr) && BagType(listExpr) == TMakeRange && BagSize(listExpr) == 8) {
+    Handle low = EVAL(PtrBag(listExpr)[0]);
+    while (!IsSmallInt(low)) low = Error("Range: <low> must be an integer");
+    Handle high = EVAL(PtrBag(listExpr)[1]);
+    while (!IsSmallInt(high)) high = Error("Range: <high> must be an integer");
+    int32_t hi = HdToInt(high);
+    for (int64_t v = HdToInt(low); v <= hi; v++) {
+      PtrBag(var)[0] = IntToHd(int32_t(v));
+      if (!ForIteration(hd, var)) return HdReturn;
+    }
+    return HdVoid;
+  }
+
+  Handle list = EVAL(listExpr);
+  while (!IS_LIST(list)) list = Error("for: <list> must evaluate to a list");
+  EnterKernel();
+  ExitKernel(list);
+  for (int i = 1; i <= LEN_LIST(list); i++) {
+    Handle elm = ELMF_LIST(list, i);
+    if (elm == 0) continue;
+    PtrBag(var)[0] = elm;
+    if (!ForIteration(hd, var)) return HdReturn;
+  }
+  return HdVoid;
+}
+
+// ---- printers -----------------------------------------------------------------
+
+static void PrStatseq(Handle hd) {
+  int n = int(BagSize(hd) / 4);
+  for (int i = 0; i < n; i++) {
+    Print(PtrBag(hd)[i]);
+    if (i + 1 < n) Pr(";\n");
+  }
+}
+
+static void PrIf(Handle hd) {
+  int n = int(BagSize(hd) / 4);
+  for (int i = 0; i + 1 < n; i += 2) {
+    Pr(i == 0 ? "if%4> " : "elif%4> ");
+    Print(PtrBag(hd)[i]);
+    Pr("%2<  then%2>\n");
+    Print(PtrBag(hd)[i + 1]);
+    Pr(";%4<\n");
+  }
+  if (n % 2 == 1) {
+    Pr("else%4>\n");
+    Print(PtrBag(hd)[n - 1]);
+    Pr(";%4<\n");
+  }
+  Pr("fi");
+}
+
+static void PrFor(Handle hd) {
+  Pr("for%4> ");
+  Print(PtrBag(hd)[0]);
+  Pr("%2<  in%2> ");
+  Print(PtrBag(hd)[1]);
+  Pr("%2<  do%2>\n");
+  Print(PtrBag(hd)[2]);
+  Pr(";%4<\nod");
+}
+
+static void PrWhile(Handle hd) {
+  Pr("while%4> ");
+  Print(PtrBag(hd)[0]);
+  Pr("%2<  do%2>\n");
+  Print(PtrBag(hd)[1]);
+  Pr(";%4<\nod");
+}
+
+static void PrRepeat(Handle hd) {
+  Pr("repeat%4>\n");
+  Print(PtrBag(hd)[1]);
+  Pr(";%4<\nuntil%2> ");
+  Print(PtrBag(hd)[0]);
+  Pr("%2<");
+}
+
+void InitStat() {
+  EvTab[TStatseq] = EvStatseq;
+  EvTab[TIf] = EvIf;
+  EvTab[TFor] = EvFor;
+  EvTab[TWhile] = EvWhile;
+  EvTab[TRepeat] = EvRepeat;
+  PrTab[TStatseq] = PrStatseq;
+  PrTab[TIf] = PrIf;
+  PrTab[TFor] = PrFor;
+  PrTab[TWhile] = PrWhile;
+  PrTab[TRepeat] = PrRepeat;
+}

@@ -1,0 +1,205 @@
+// Error, the break loop, the unwinding to the main loop, and the built-ins
+// Error and Backtrace.
+#include <vector>
+
+#include "kernel/eval.h"
+#include "kernel/function.h"
+#include "kernel/idents.h"
+#include "kernel/read.h"
+#include "kernel/scanner.h"
+#include "kernel/statemen.h"
+#include "kernel/zem.h"
+#include "lists/record.h"
+#include "lists/string.h"
+#include "system/system.h"
+
+// The call nodes of the operations records; InitRec makes them.
+Handle HdCallSum, HdCallDiff, HdCallProd, HdCallQuo, HdCallMod, HdCallPow, HdCallComm, HdCallEq,
+    HdCallLt, HdCallIn, HdCallPrint;
+
+static void ClearScopeStack() {
+  for (int i = TopStack; i >= 1; i--) PtrBag(HdStack)[i] = 0;
+  TopStack = 0;
+}
+
+// Runs the break loop; answers true with the value to return when the user
+// left it with a return statement, false when it ended by quit or the end of
+// input.
+static bool BreakLoop(Handle &value) {
+  // A break loop inside a break loop fills the scope stack anew; the outer
+  // loop gets its own entries back when the inner one returns.
+  std::vector<Handle> outer(PtrBag(HdStack) + 1, PtrBag(HdStack) + 1 + TopStack);
+  auto restoreOuter = [&]() {
+    ClearScopeStack();
+    TopStack = int(outer.size());
+    for (int i = 1; i <= TopStack; i++) PtrBag(HdStack)[i] = outer[i - 1];
+  };
+  int depth = 0;
+  for (Handle f = HdExec; f != 0 && depth < MaxScopes; f = PtrBag(f)[4]) depth++;
+  TopStack = depth;
+  int slot = depth;
+  for (Handle f = HdExec; f != 0 && slot >= 1; f = PtrBag(f)[4]) PtrBag(HdStack)[slot--] = PtrBag(f)[2];
+
+  while (Symbol != S_EOF) {
+    Prompt = "brk> ";
+    EnterKernel();
+    NrError = 0;
+    Handle hd = ReadIt();
+    if (hd != 0) {
+      SyIsIntr();
+      Handle res;
+      try {
+        res = EVAL(hd);
+      } catch (QuitSignal &) {
+        res = HdReturn;
+        PtrBag(HdReturn)[0] = HdReturn;
+      }
+      if (res == HdReturn) {
+        if (PtrBag(HdReturn)[0] != HdReturn) {
+          restoreOuter();
+          ExitKernel(HdReturn);
+          value = PtrBag(HdReturn)[0];
+          return true;
+        }
+        res = HdVoid;
+        Symbol = S_EOF;
+      }
+      if (res != 0 && BagType(res) != TVoid) {
+        PtrBag(HdLast)[0] = res;
+        if (*In != ';') {
+          Print(res);
+          Pr("\n");
+        }
+      }
+    }
+    ExitKernel(0);
+  }
+  restoreOuter();
+  return false;
+}
+
+[[noreturn]] static void Unwind() {
+  ExitKernel(2);
+  ChangeEnv(0);
+  while (CloseOutput()) {
+  }
+  while (CloseInput()) {
+  }
+  ClearScopeStack();
+  ResetReader();
+  ResetOutputs();
+  ResetPrintState();
+  HdStat = 0;
+  throw ErrorUnwind{};
+}
+
+Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
+  bool isFunError = SyStrcmp(format, "FunError") == 0;
+  // In test mode "*errout*" and "*errin*" are opened without being pushed.
+  bool pushedOutput = OpenOutput("*errout*") && TestInput == -1;
+
+  // The message is printed before anything may allocate, so its arguments
+  // may point into bags.
+  Pr("Error, ");
+  if (isFunError) {
+    Handle call = Handle(a);
+    int n = int(BagSize(call) / 4) - 1;
+    for (int i = 1; i <= n; i++) PrintObj(EVAL(PtrBag(call)[i]));
+  } else {
+    PrFmt(format, a, b);
+  }
+  if (HdExec != 0) {
+    if (!isFunError && HdStat != 0) {
+      Pr(" at\n%s", StrStat);
+      Print(HdStat);
+      Pr(" ...");
+    }
+    Pr(" in\n");
+    FunBacktrace(0);
+  } else {
+    Pr("\n");
+  }
+
+  Handle tilde = PtrBag(HdTilde)[0];
+  PtrBag(HdTilde)[0] = 0;
+
+  if (HdExec != 0 && OpenInput("*errin*")) {
+    bool pushedInput = TestInput == -1;
+    Handle value = 0;
+    bool returned = BreakLoop(value);
+    if (returned) {
+      PtrBag(HdTilde)[0] = tilde;
+      if (pushedInput) CloseInput();
+      if (pushedOutput) CloseOutput();
+      return value;
+    }
+    if (pushedInput) CloseInput();
+  }
+  Unwind();
+}
+
+Handle FunError(Handle call) { return Error("FunError", call, 0); }
+
+static const char *OperationText(Handle call) {
+  if (call == 0) return nullptr;
+  if (call == HdCallSum) return "<rec1> + <rec2> called from\n";
+  if (call == HdCallDiff) return "<rec1> - <rec2> called from\n";
+  if (call == HdCallProd) return "<rec1> * <rec2> called from\n";
+  if (call == HdCallQuo) return "<rec1> / <rec2> called from\n";
+  if (call == HdCallMod) return "<rec1> mod <rec2> called from\n";
+  if (call == HdCallPow) return "<rec1> ^ <rec2> called from\n";
+  if (call == HdCallComm) return "Comm(<rec1>,<rec2>) called from\n";
+  if (call == HdCallEq) return "<rec1> = <rec2> called from\n";
+  if (call == HdCallLt) return "<rec1> < <rec2> called from\n";
+  if (call == HdCallIn) return "<elm> in <rec> called from\n";
+  if (call == HdCallPrint) return "Print( <rec> ) called from\n";
+  return nullptr;
+}
+
+Handle FunBacktrace(Handle call) {
+  int level = 5;
+  if (call != 0 && NrArgs(call) > 0) {
+    if (NrArgs(call) != 1) return Error("usage: Backtrace( <level> )");
+    Handle v = EvalArg(call, 1);
+    if (!IsSmallInt(v)) return Error("usage: Backtrace( <level> )");
+    level = int16_t(HdToInt(v));
+  }
+  if (HdExec == 0) {
+    Pr("main loop\n");
+    return HdVoid;
+  }
+  Handle frame = HdExec;
+  while (frame != 0 && level != 0) {
+    Handle callbag = PtrBag(frame)[3];
+    const char *text = OperationText(callbag);
+    if (level > 0) {
+      if (text) {
+        Pr("%s", text);
+      } else {
+        Print(callbag);
+        Pr(" called from\n");
+      }
+      level--;
+    } else {
+      if (text) {
+        Pr("%s", text);
+      } else {
+        Print(PtrBag(callbag)[0]);
+        Pr("%>( %>");
+        Handle f = PtrBag(frame)[2];
+        int n = FuncNrArgs(f), m = FuncNrLocals(f);
+        if (n == -1) n = 1;
+        if (m < 0) m = ~m;
+        for (int i = 1; i <= n; i++) {
+          if (i > 1) Pr("%<, %>");
+          Print(PtrBag(frame)[4 + n + m + i]);
+        }
+        Pr(" %2<) called from\n");
+      }
+      level++;
+    }
+    frame = PtrBag(frame)[4];
+  }
+  Pr(frame == 0 ? "main loop\n" : "...\n");
+  return HdVoid;
+}

@@ -1,0 +1,162 @@
+// The file, log and test built-ins: Print, PrintTo, AppendTo, READ, ReadTest,
+// LogTo, LogInputTo and AUTO.
+#include <string>
+
+#include "kernel/eval.h"
+#include "kernel/function.h"
+#include "kernel/read.h"
+#include "kernel/scanner.h"
+#include "kernel/zem.h"
+#include "lists/string.h"
+#include "system/system.h"
+
+bool PrintObj(Handle v) {
+  if (v == 0 || v == HdVoid) return false;
+  if (IsString(v) && BagType(v) == TString) {
+    PrintString(v);
+    return true;
+  }
+  int t = BagType(v);
+  if (t == TFunction || t == TMakeFunc)
+    PrintFunction(v);
+  else
+    Print(v);
+  return true;
+}
+
+// The text of a file-name argument: any value that IsString accepts (the
+// empty list names the empty file name).
+static bool FileName(Handle v, std::string &name) {
+  if (!IsString(v)) return false;
+  name = BagType(v) == TString ? StringText(v) : "";
+  return true;
+}
+
+Handle FunPrint(Handle call) {
+  int n = NrArgs(call);
+  for (int i = 1; i <= n; i++) {
+    Handle v = EvalArg(call, i);
+    if (!PrintObj(v)) Error("function must return a value");
+  }
+  return HdVoid;
+}
+
+static Handle PrintToFile(Handle call, bool append) {
+  const char *usage = append ? "usage: AppendTo( <file>, <obj>, <obj>... )"
+                             : "usage: PrintTo( <file>, <obj>, <obj>... )";
+  int n = NrArgs(call);
+  if (n == 0) return Error(usage);
+  std::string name;
+  if (!FileName(EvalArg(call, 1), name)) return Error(usage);
+  if (!(append ? OpenAppend(name.c_str()) : OpenOutput(name.c_str())))
+    return Error(append ? "AppendTo: can not open the file for appending"
+                        : "PrintTo: can not open the file for writing");
+  for (int i = 2; i <= n; i++) PrintObj(EvalArg(call, i));
+  if (!(append ? CloseAppend() : CloseOutput()))
+    return Error(append ? "AppendTo: can not close output, this should not happen"
+                        : "PrintTo: can not close output, this should not happen");
+  return HdVoid;
+}
+
+Handle FunPrntTo(Handle call) { return PrintToFile(call, false); }
+Handle FunAppendTo(Handle call) { return PrintToFile(call, true); }
+
+// Evaluates one statement read from a file; a quit inside a function called
+// there comes back as the quit signal object, like a quit statement.
+static Handle EvalFileStatement(Handle hd) {
+  try {
+    return EVAL(hd);
+  } catch (QuitSignal &) {
+    PtrBag(HdReturn)[0] = HdReturn;
+    return HdReturn;
+  }
+}
+
+Handle FunREAD(Handle call) {
+  std::string name;
+  if (NrArgs(call) != 1 || !FileName(EvalArg(call, 1), name))
+    return Error("usage: READ( <filename> )");
+  if (!OpenInput(name.c_str())) return HdFalse;
+  // The file's statements run as at top level.
+  Handle caller = HdExec;
+  ChangeEnv(0);
+  while (Symbol != S_EOF) {
+    EnterKernel();
+    Handle hd = ReadIt();
+    if (hd != 0) {
+      Handle res = EvalFileStatement(hd);
+      if (res == HdReturn) {
+        if (PtrBag(HdReturn)[0] != HdReturn) Error("READ: 'return' must not be used here");
+        else Error("READ: 'quit' must not be used here");
+      }
+    }
+    ExitKernel(0);
+  }
+  ChangeEnv(caller);
+  if (!CloseInput()) return Error("READ: can not close input, this should not happen");
+  return HdTrue;
+}
+
+Handle FunReadTest(Handle call) {
+  std::string name;
+  if (NrArgs(call) != 1 || !FileName(EvalArg(call, 1), name))
+    return Error("usage: ReadTest( <filename> )");
+  if (!OpenTest(name.c_str())) return Error("ReadTest: file '%s' must exist and be readable\n", name.c_str());
+  int start = SyTime();
+  Handle caller = HdExec;
+  ChangeEnv(0);
+  while (Symbol != S_EOF) {
+    EnterKernel();
+    Handle hd = ReadIt();
+    if (hd != 0) {
+      Handle res = EvalFileStatement(hd);
+      if (res == HdReturn) {
+        if (PtrBag(HdReturn)[0] != HdReturn) Error("ReadTest: 'return' must not be used");
+        else Error("ReadTest: 'quit' must not be used");
+      }
+      PtrBag(HdTime)[0] = IntToHd(SyTime() - start);
+      if (res != 0 && BagType(res) != TVoid && *In != ';') {
+        IsString(res);
+        Print(res);
+        Pr("\n");
+      }
+    }
+    ExitKernel(0);
+  }
+  ChangeEnv(caller);
+  if (!CloseTest()) return Error("ReadTest: can not close input, this should not happen");
+  return HdVoid;
+}
+
+static Handle LogBuiltin(Handle call, bool input) {
+  int n = NrArgs(call);
+  if (n == 0) {
+    if (!(input ? CloseInputLog() : CloseLog()))
+      return Error(input ? "LogInputTo: can not close the logfile" : "LogTo: can not close the logfile");
+    return HdVoid;
+  }
+  if (n > 1) return HdVoid;
+  std::string name;
+  if (!FileName(EvalArg(call, 1), name))
+    return Error(input ? "usage: LogInputTo() or LogTo( <string> )" : "usage: LogTo() or LogTo( <string> )");
+  if (!(input ? OpenInputLog(name.c_str()) : OpenLog(name.c_str())))
+    return Error(input ? "LogInputTo: cannot log to %s" : "LogTo: can not log to %s", name.c_str());
+  return HdVoid;
+}
+
+Handle FunLogTo(Handle call) { return LogBuiltin(call, false); }
+Handle FunLogInputTo(Handle call) { return LogBuiltin(call, true); }
+
+Handle FunAUTO(Handle call) {
+  int n = NrArgs(call);
+  if (n < 2) return Error("usage: AUTO( <expr>, <var>, <var>... )");
+  Handle expr = ArgExpr(call, 1);
+  for (int i = 2; i <= n; i++) {
+    Handle var = ArgExpr(call, i);
+    if (IsSmallInt(var) || (BagType(var) != TVar && BagType(var) != TVarAuto))
+      return Error("usage: AUTO( <expr>, <var>, <var>... )");
+    Retype(var, TVarAuto);
+    PtrBag(var)[0] = expr;
+  }
+  return HdVoid;
+}
