@@ -26,9 +26,15 @@ std::string Driver(const char *name) { return std::string(ZEM_DRIVER_DIR) + "/" 
 // A program on the slave side of a pseudo-terminal, as session leader with
 // the terminal as its controlling terminal; its standard error is a pipe for
 // results.  What it writes on the terminal feeds a small screen model.
+struct PtyOptions {
+  bool ignoreHangup = false;  // the program ignores the hangup signal
+  bool stdoutNull = false;    // standard output goes to /dev/null, not the terminal
+  bool stderrTty = false;     // standard error is the terminal too
+};
+
 class Pty {
  public:
-  explicit Pty(const std::vector<std::string> &args, bool ignoreHangup = false) {
+  explicit Pty(const std::vector<std::string> &args, PtyOptions opt = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     EXPECT_EQ(grantpt(master_), 0);
@@ -44,12 +50,17 @@ class Pty {
       ioctl(fd, TIOCSCTTY, 0);
       dup2(fd, 0);
       dup2(fd, 1);
-      dup2(res[1], 2);
+      dup2(opt.stderrTty ? fd : res[1], 2);
+      if (opt.stdoutNull) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+      }
       close(fd);
       close(res[0]);
       close(res[1]);
       close(master_);
-      signal(SIGHUP, ignoreHangup ? SIG_IGN : SIG_DFL);
+      signal(SIGHUP, opt.ignoreHangup ? SIG_IGN : SIG_DFL);
       signal(SIGINT, SIG_DFL);
       std::vector<char *> argv;
       for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -62,7 +73,7 @@ class Pty {
     rows_.assign(1, "");
   }
   ~Pty() {
-    if (results_ >= 0) {
+    if (!finished_) {
       kill(pid_, SIGKILL);
       Finish();
     }
@@ -141,6 +152,11 @@ class Pty {
     return int(rows_.size());
   }
   // Waits until the bell has rung n times in all; answers the count.
+  std::string Dump() {
+    std::string all;
+    for (auto &r : rows_) all += Trim(r) + "|\n";
+    return all;
+  }
   int Bells(int n = 0) {
     for (int i = 0; i < 200 && bells_ < n; i++) Pump(50);
     Pump(20);
@@ -161,8 +177,9 @@ class Pty {
       Pump(1);
     }
     if (master_ >= 0) CloseMaster();
-    close(results_);
+    if (results_ >= 0) close(results_);
     results_ = -1;
+    finished_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
@@ -200,14 +217,23 @@ class Pty {
       struct pollfd p[2];
       int n = 0;
       if (results_ >= 0) p[n++] = {results_, POLLIN, 0};
-      if (master_ >= 0) p[n++] = {master_, POLLIN, 0};
+      if (master_ >= 0 && !masterDone_) p[n++] = {master_, POLLIN, 0};
       if (n == 0 || poll(p, nfds_t(n), got ? 0 : ms) <= 0) return got;
       bool any = false;
       for (int i = 0; i < n; i++) {
         if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
         char buf[4096];
         ssize_t k = read(p[i].fd, buf, sizeof buf);
-        if (k <= 0) continue;
+        if (k <= 0) {
+          // The program has closed its side: nothing more comes from there.
+          if (p[i].fd == results_) {
+            close(results_);
+            results_ = -1;
+          } else {
+            masterDone_ = true;
+          }
+          continue;
+        }
         any = true;
         if (p[i].fd == results_) {
           pending_.append(buf, size_t(k));
@@ -215,12 +241,16 @@ class Pty {
           for (ssize_t j = 0; j < k; j++) Screen(static_cast<unsigned char>(buf[j]));
         }
       }
-      if (!any) return got;
+      if (!any) {
+        if (n > (results_ >= 0) + (master_ >= 0 && !masterDone_)) continue;  // a side closed
+        return got;
+      }
       got = true;
     }
   }
 
   int master_ = -1, results_ = -1;
+  bool masterDone_ = false, finished_ = false;
   pid_t pid_ = -1;
   std::string pending_;
   std::vector<std::string> rows_;
@@ -293,7 +323,9 @@ TEST(Terminal, InterruptKeyDuringAComputation) {
 }
 
 TEST(Terminal, VanishedTerminalEndsTheInput) {
-  Pty t({Driver("systty"), "edit", "-q", "-r"}, true);
+  PtyOptions opt;
+  opt.ignoreHangup = true;
+  Pty t({Driver("systty"), "edit", "-q", "-r"}, opt);
   ASSERT_TRUE(t.WaitMode(true));
   t.Send("partial");
   ASSERT_EQ(t.WaitRow("zem> partial"), "zem> partial");
@@ -309,6 +341,23 @@ TEST(Terminal, VanishedTerminalEndsTheInput) {
   EXPECT_EQ(lines, (std::vector<std::string>{"LINE:partial\n", "EOF", "EOF", "EOF"}));
   EXPECT_LE(warnings, 2);
   EXPECT_EQ(t.Finish(), 0);
+}
+
+TEST(Terminal, StandardStreamsOnTheTerminal) {
+  // Standard error on the same terminal as standard input: the error input
+  // reads standard input.
+  PtyOptions both;
+  both.stderrTty = true;
+  Pty t({Driver("sysinit"), "-q", "-r"}, both);
+  EXPECT_TRUE(t.HasRow("errin=2")) << t.Dump();
+  EXPECT_EQ(t.Finish(), 0);
+  // Standard output elsewhere: the editor echoes on the terminal by its name,
+  // while the prompt goes to standard output.
+  PtyOptions away;
+  away.stdoutNull = true;
+  Pty e({Driver("systty"), "edit", "-q", "-r"}, away);
+  EXPECT_EQ(e.Line("abc\x02X\r"), "LINE:abXc\n");
+  EXPECT_TRUE(e.HasRow("abXc"));
 }
 
 // ---- the line editor --------------------------------------------------------
