@@ -7,6 +7,8 @@
 // whose activity changes.
 #include "kernel/function.h"
 
+#include <utility>
+
 #include "kernel/eval.h"
 #include "kernel/scanner.h"
 #include "kernel/statemen.h"

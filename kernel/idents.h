@@ -8,10 +8,24 @@
 
 Handle FindIdent(const char *name);
 Handle FindRecname(const char *name);
-void PushFunction(Handle function);
+// Pushes a function bag on the scope stack.  Answers false, and pushes
+// nothing, when the stack is full (MaxScopes entries): the reader then
+// reports "sorry, can not read more than 1023 nested functions".  Call
+// PopFunction once for every PushFunction, refused or not: the pop of a
+// refused push leaves the stack alone.
+bool PushFunction(Handle function);
 void PopFunction();
+// 1 when the first len characters of name are exactly an identifier
+// (recnames = 0) or a record name (recnames = 1).
 int iscomplete(char *name, int len, int recnames);
+// Replaces name by the smallest name of the table that begins with its first
+// len characters and is greater than its whole text (signed bytes, a shorter
+// text being smaller); 1 when it did, 0 when there is none.  Names that do
+// not fit the buffer's size bytes (the NUL included) are passed over; the
+// three-argument form takes a buffer of CompletionBufferSize bytes.
+int completion(char *name, int len, int recnames, int size);
 int completion(char *name, int len, int recnames);
+constexpr int CompletionBufferSize = 1024;
 void InitIdents();
 
 // A new variable that is not entered in the global table (arguments and

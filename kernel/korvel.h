@@ -96,5 +96,17 @@ extern int32_t KorvelStatTotal[NrTypes], KorvelStatAlive[NrTypes];
 extern int32_t KorvelStatTSize[NrTypes], KorvelStatASize[NrTypes];
 
 // True when h names a live handle record (inside the handle area, aligned,
-// not on the free chain).
+// not on the free chain).  The storage manager's own records (the free bag,
+// the root list, the reserved handle of Resize) name no object and count as
+// not live.
 bool IsLiveHandle(uint32_t h);
+
+// Most bytes the workspace may span, so that every offset fits in 32 bits.
+// Tests lower it to reach the storage manager's failure paths.
+extern uint64_t WsLimit;
+
+// Checks the heap's consistency (bags and their handles, the free chain, the
+// free bag last and zero) and aborts with a message on the first fault.
+// full = false checks the bags and only the first bytes of the free space.
+// The stress build runs it after every collection.
+void KorvelCheck(bool full = true);

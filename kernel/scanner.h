@@ -47,6 +47,7 @@ enum : uint32_t {
 
 extern uint32_t Symbol;   // the current token
 extern char Value[1024];  // text of an identifier, integer or string; a character in Value[0]
+extern int ValueLen;      // number of characters in Value (a string may hold NUL bytes)
 extern const char *Prompt;
 extern int NrError;       // syntax errors since the caller last reset it
 extern int NrErrLine;     // syntax errors on the current line
@@ -55,8 +56,12 @@ extern int NrErrLine;     // syntax errors on the current line
 extern char *In;
 
 void GetSymbol();
+// Skipping after a failed match never passes the end of input.
 void Match(uint32_t symbol, const char *text, TypSymbolSet follow);
 void SyntaxError(const char *text);
+// Fetches the next line of the current input; answers its first character,
+// or NUL at the end of input.  End of input is a state of the input, not a
+// character: every byte of a line, NUL and 0xFF included, is a character.
 char GetLine();
 
 // ---- inputs, logs, test mode -----------------------------------------------
@@ -75,6 +80,7 @@ extern int InputLogfile;  // stream of the input log, -1 when none
 extern int TestInput;     // stream of the test file, -1 outside test mode
 extern int TestOutput;    // stream of the output current when the test began, -1 when none
 extern char TestLine[256];
+extern int TestLineLen;   // bytes in TestLine, 0 when it holds no line
 
 // Stream number of the current input, and whether it is the test file.
 int CurrentInputStream();
@@ -90,6 +96,12 @@ void PutLine();
 // After an error has unwound: reset the indentation and break point of every
 // output that stays open (its pending text is kept).
 void ResetOutputs();
+
+// Shared by the files of the scanner.
+void InitOutputs();
+int CurrentOutputLevel();
+int CurrentOutputStream();
+extern int scTestOutputLevel;  // place of the test output on the output stack, -1 outside test mode
 
 // Pr(format, a, b): the formatted printer; arguments are pointer-sized
 // integers (numbers, characters, or addresses of NUL-terminated texts).

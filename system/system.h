@@ -3,7 +3,9 @@
 // its stream number (0 *stdin*, 1 *stdout*, 2 *errin*, 3 *errout*, 4..15 files).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // ---- settings, filled by InitSystem from the command line ------------------
 extern const char *SyFlags;        // build description, bound to VERSYS
@@ -68,6 +70,33 @@ void syWinPut(int fid, const char *cmd, const char *text);
 extern char syPrompt[256];   // text after the last line end written to *stdout*/*errout*
 extern int syNrchar;         // its length
 extern int64_t syStartTime;  // origin of SyTime, milliseconds
+
+// An entry of the stream table: the stdio stream, the echo of an input
+// (entries 0 and 2 only) and the full buffer given to the stream.
+struct SyStream {
+  FILE *file;
+  FILE *echo;
+  char buffer[BUFSIZ];
+};
+extern SyStream syBuf[16];
+
+// Descriptors of stream fid's file and of its echo; the echo falls back to
+// the file, and both to standard output.
+int syFileFd(int fid);
+int syEchoFd(int fid);
+// Writes len bytes of text on descriptor fd for stream fid, looping on short
+// writes and EINTR; the first failure on a stream prints one warning.
+void syWrite(int fid, int fd, const char *text, size_t len);
+// Reads one line of a stdio stream as SyFgetsLen does.
+int syReadLine(FILE *file, char *line, int length);
+// The line editor: reads one line of keyboard stream fid (0 or 2) into line.
+int syEditLine(char *line, int length, int fid);
+
+// syGetch answers this instead of a key when the input has ended or failed.
+constexpr int syKeyEOF = 0x100;
+// Size of the editor's completion buffer: a name offered by `completion`
+// must be shorter than this.
+constexpr int syCompleteSize = 1024;
 
 // Native stack guard: true when the current native stack has less than a safe
 // margin left.  Deeply recursive code (evaluator, reader, printer, copier)

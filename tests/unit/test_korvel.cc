@@ -1,0 +1,440 @@
+// The storage manager: type tables, bags, resizing, levels, the collector's
+// roots, growth of the handle area and the collection message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/korvel.h"
+#include "system/system.h"
+
+namespace {
+
+Handle Permanent;  // made before the first level: lives for ever
+
+class KorvelEnv : public testing::Environment {
+ public:
+  void SetUp() override {
+    const char *argv[] = {"zem", "-q", nullptr};
+    InitSystem(2, const_cast<char **>(argv));
+    SyMemory = 1 << 20;
+    InitKorvel();
+    Permanent = NewBag(TString, 3);
+    memcpy(BagData(Permanent), "ab", 3);
+  }
+};
+testing::Environment *const env = testing::AddGlobalTestEnvironment(new KorvelEnv);
+
+// Every test runs in its own level and leaves nothing behind.
+class Korvel : public testing::Test {
+ protected:
+  void SetUp() override { EnterKernel(); }
+  void TearDown() override {
+    ExitKernel(0);
+    KorvelCheck(true);
+  }
+};
+
+uint32_t FreeData() { return HR(HdFree)->data; }
+uint32_t FreeBytes() { return BagSize(HdFree); }
+uint64_t TotalBytes() { return uint64_t(FreeData()) + FreeBytes(); }
+
+// Number of bags between the root list and the free bag (no holes expected).
+uint32_t CountBags() {
+  uint32_t n = 0;
+  for (uint32_t p = FirstBag - 4; p < FreeData() - 4;) {
+    uint32_t w = *reinterpret_cast<uint32_t *>(WsBase + p);
+    if ((w & 3) == 2) {
+      p += w + 2;
+      continue;
+    }
+    p += 4 + ((BagSize(w) + 3) & ~3u);
+    n++;
+  }
+  return n;
+}
+
+bool AllZero(Handle h, uint32_t from = 0) {
+  for (uint32_t i = from; i < BagSize(h); i++)
+    if (BagData(h)[i] != 0) return false;
+  return true;
+}
+
+// Runs f with the error stream captured and returns what it wrote.
+template <class F>
+std::string Stderr(F f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
+TEST(KorvelTables, NrHandlesFollowsTheRowKinds) {
+  struct Case {
+    int type;
+    uint32_t size;
+    int words;
+  } cases[] = {
+      {TRat, 8, 2},        {TRat, 0, 2},       {TRat, 100, 2},     {TFor, 12, 3},
+      {TFor, 40, 3},       {TFunction, 4, 0},  {TFunction, 12, 2}, {TFunction, 44, 10},
+      {TMakeFunc, 20, 4},  {TRange, 12, 2},    {TList, 0, 0},      {TList, 40, 10},
+      {TList, 42, 10},     {TString, 99, 0},   {TIntPos, 64, 0},   {TFFE, 6, 1},
+      {TVecFFE, 100, 1},   {TWord, 16, 4},     {TCyc, 6, 1},       {TCyc, 30, 5},
+      {TCyc, 5, 0},        {TBool, 0, 0},      {TFrame, 24, 6},    {TFunction, 0, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(NrHandles(c.type, c.size), c.words) << NameType[c.type] << " of size " << c.size;
+}
+
+TEST(KorvelTables, EveryRowHasATagAndAName) {
+  for (int t = 0; t < NrTypes; t++) {
+    EXPECT_EQ(strlen(Size[t].tag), 3u) << t;
+    for (int i = 0; i < 3; i++) EXPECT_TRUE(isprint((unsigned char)Size[t].tag[i])) << t;
+    EXPECT_GT(strlen(NameType[t]), 0u) << t;
+  }
+  EXPECT_STREQ(NameType[TInt], "integer");
+  EXPECT_STREQ(NameType[TIntPos], "integer (> 2^28)");
+  EXPECT_STREQ(NameType[TPerm16], NameType[TPerm32]);
+  EXPECT_STREQ(NameType[TListAss], NameType[TListAsssLevel]);
+  EXPECT_STREQ(NameType[TFree], "free bag");
+  EXPECT_STREQ(Size[TCyc].tag, Size[TCycle].tag);
+  EXPECT_STREQ(Size[TFunction].tag, "-> ");
+  EXPECT_EQ(int(TFreeHandle), 81);
+}
+
+TEST(KorvelTables, SmallIntegersAtTheirBounds) {
+  for (int32_t n : {0, 1, -1, 12345, SmallIntMin, SmallIntMax}) {
+    Handle h = IntToHd(n);
+    EXPECT_TRUE(IsSmallInt(h));
+    EXPECT_EQ(HdToInt(h), n);
+    EXPECT_EQ(BagType(h), TInt);
+  }
+  EXPECT_TRUE(FitsSmallInt(SmallIntMax));
+  EXPECT_FALSE(FitsSmallInt(int64_t(SmallIntMax) + 1));
+  EXPECT_FALSE(FitsSmallInt(int64_t(SmallIntMin) - 1));
+}
+
+TEST(KorvelTables, AsStrIsSixCharactersWide) {
+  struct Case {
+    uint32_t n;
+    const char *text;
+  } cases[] = {{0, "     0"},      {7, "     7"},      {1024, "  1024"},     {999999, "999999"},
+               {1000000, "000000"}, {1234567, "234567"}, {4294967040u, "967040"}};
+  for (const Case &c : cases) EXPECT_STREQ(asStr(c.n), c.text);
+}
+
+TEST_F(Korvel, NewBagFillsTheRecordAndBumpsTheFreeBag) {
+  CollectGarb();  // nothing left to move, also when every allocation collects
+  uint32_t before = FreeData();
+  Handle h = NewBag(TString, 0);
+  EXPECT_EQ(HR(h)->data, before);  // size 0: only the back-pointer word
+  EXPECT_EQ(FreeData(), before + 4);
+  EXPECT_EQ(BackPtr(h), h);
+  EXPECT_EQ(BackPtr(HdFree), HdFree);
+
+  Handle l = NewBag(TList, 10);
+  EXPECT_EQ(h % 4, 0u);
+  EXPECT_NE(h, 0u);
+  EXPECT_EQ(BagType(l), TList);
+  EXPECT_EQ(BagSize(l), 10u);
+  EXPECT_EQ(memcmp(HR(l)->tag, "[1]", 3), 0);
+  EXPECT_EQ(FreeData(), before + 4 + 4 + 12);
+  EXPECT_TRUE(AllZero(l));
+  EXPECT_TRUE(IsLiveHandle(h) && IsLiveHandle(l));
+
+  Retype(l, TSet);  // the tag stays that of the creation
+  EXPECT_EQ(BagType(l), TSet);
+  EXPECT_EQ(memcmp(HR(l)->tag, "[1]", 3), 0);
+}
+
+TEST_F(Korvel, NewBagsReadZeroAfterCollectionsAndGrowth) {
+  // Dirty bags die; new bags in their place read zero.
+  EnterKernel();
+  for (int i = 0; i < 200; i++) {
+    Handle h = NewBag(TString, uint32_t(1 + i % 37));
+    memset(BagData(h), 0xff, BagSize(h));
+  }
+  ExitKernel(0);
+  CollectGarb();
+  for (int i = 0; i < 200; i++) {
+    Handle h = NewBag(TString, uint32_t(1 + i % 37));
+    ASSERT_TRUE(AllZero(h)) << i;
+    memset(BagData(h), 0xee, BagSize(h));
+  }
+  // A bag larger than the free space grows the workspace; it reads zero too.
+  uint64_t total = TotalBytes();
+  Handle big = NewBag(TString, FreeBytes() + 5000);
+  EXPECT_GT(TotalBytes(), total);
+  EXPECT_TRUE(AllZero(big));
+}
+
+TEST_F(Korvel, ResizeWithinThePaddingChangesOnlyTheSize) {
+  Handle s = NewBag(TString, 5);
+  memcpy(BagData(s), "abcd", 5);
+  uint32_t at = HR(s)->data;
+  Resize(s, 7);
+  EXPECT_EQ(HR(s)->data, at);
+  EXPECT_EQ(BagSize(s), 7u);
+  EXPECT_STREQ(BagData(s), "abcd");
+  EXPECT_TRUE(AllZero(s, 5));
+
+  // Bytes dropped by a shrink read zero when the bag grows again.
+  memcpy(BagData(s), "abcdef", 7);
+  Resize(s, 5);
+  Resize(s, 8);
+  EXPECT_EQ(HR(s)->data, at);
+  EXPECT_EQ(memcmp(BagData(s), "abcde", 5), 0);
+  EXPECT_TRUE(AllZero(s, 5));
+}
+
+TEST_F(Korvel, ResizeAcrossThePaddingMovesTheBagToTheEnd) {
+  CollectGarb();
+  Handle s = NewBag(TString, 5);
+  memcpy(BagData(s), "abcd", 5);
+  Handle after = NewBag(TString, 4);
+  memcpy(BagData(after), "xyz", 4);
+  uint32_t end = FreeData();
+  Resize(s, 9);
+  EXPECT_EQ(HR(s)->data, end);
+  EXPECT_EQ(BackPtr(s), s);
+  EXPECT_STREQ(BagData(s), "abcd");
+  EXPECT_TRUE(AllZero(s, 5));
+  CollectGarb();  // the hole it left is reclaimed, the contents stay
+  EXPECT_STREQ(BagData(s), "abcd");
+  EXPECT_STREQ(BagData(after), "xyz");
+  EXPECT_LT(HR(after)->data, HR(s)->data);
+
+  // Growing from and shrinking to size 0.
+  Handle e = NewBag(TString, 0);
+  Resize(e, 3);
+  EXPECT_EQ(BagSize(e), 3u);
+  EXPECT_TRUE(AllZero(e));
+  Resize(s, 0);
+  EXPECT_EQ(BagSize(s), 0u);
+  CollectGarb();
+  EXPECT_EQ(BagSize(s), 0u);
+  EXPECT_STREQ(BagData(after), "xyz");
+}
+
+TEST_F(Korvel, ResizeKeepsHandleWordsAndRawTrailers) {
+  // A list shrinks across its padding: the hole is reclaimed and the kept
+  // entries keep their bags alive.
+  EnterKernel();
+  Handle l = NewBag(TList, 40);
+  std::vector<Handle> elm;
+  for (int i = 0; i < 10; i++) {
+    elm.push_back(NewBag(TString, 2));
+    BagData(elm[i])[0] = char('a' + i);
+    PtrBag(l)[i] = elm[i];
+  }
+  ExitKernel(l);  // only the list keeps its entries alive now
+  Resize(l, 12);
+  CollectGarb();
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(PtrBag(l)[i], elm[i]);
+    EXPECT_EQ(BagData(elm[i])[0], char('a' + i));
+  }
+  for (int i = 3; i < 10; i++) EXPECT_FALSE(IsLiveHandle(elm[i])) << i;
+
+  // A function bag's 4-byte trailer stays its last word when it shrinks and
+  // when it grows; new handle words read 0.
+  Handle f = NewBag(TFunction, 24);  // 5 handle words and the trailer
+  for (int i = 0; i < 5; i++) PtrBag(f)[i] = IntToHd(i);
+  PtrBag(f)[5] = 0xCAFEF00Du;
+  Resize(f, 12);
+  EXPECT_EQ(PtrBag(f)[0], IntToHd(0));
+  EXPECT_EQ(PtrBag(f)[1], IntToHd(1));
+  EXPECT_EQ(PtrBag(f)[2], 0xCAFEF00Du);
+  Resize(f, 32);
+  EXPECT_EQ(PtrBag(f)[0], IntToHd(0));
+  EXPECT_EQ(PtrBag(f)[1], IntToHd(1));
+  for (int i = 2; i < 7; i++) EXPECT_EQ(PtrBag(f)[i], 0u) << i;
+  EXPECT_EQ(PtrBag(f)[7], 0xCAFEF00Du);
+  CollectGarb();
+  EXPECT_EQ(PtrBag(f)[7], 0xCAFEF00Du);
+}
+
+TEST_F(Korvel, OnlyTheKeptHandleSurvivesALevel) {
+  EnterKernel();
+  Handle a = NewBag(TString, 4);
+  Handle b = NewBag(TString, 4);
+  ExitKernel(b);
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(a));
+  EXPECT_TRUE(IsLiveHandle(b));
+
+  // Nested levels: the kept handle moves one level out, no further.
+  EnterKernel();
+  EnterKernel();
+  Handle x = NewBag(TString, 4);
+  ExitKernel(x);
+  CollectGarb();
+  EXPECT_TRUE(IsLiveHandle(x));
+  ExitKernel(0);
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(x));
+
+  // An immediate result may be kept; it costs a slot and nothing else.
+  int32_t n = NrNewHandles;
+  EnterKernel();
+  NewBag(TString, 1);
+  ExitKernel(IntToHd(3));
+  EXPECT_EQ(NrNewHandles, n + 1);
+  EXPECT_EQ(PtrBag(HdNewHandles)[n], IntToHd(3));
+}
+
+TEST_F(Korvel, ReachabilityDecidesWhatSurvives) {
+  // A bag that only a global variable holds dies; one that a kept list
+  // holds lives, also through a cycle.
+  static Handle global;
+  EnterKernel();
+  global = NewBag(TString, 8);
+  Handle l = NewBag(TList, 8);
+  Handle m = NewBag(TList, 8);
+  Handle inner = NewBag(TString, 8);
+  PtrBag(l)[0] = m;
+  PtrBag(m)[0] = l;  // a cycle
+  PtrBag(m)[1] = inner;
+  ExitKernel(l);
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(global));
+  EXPECT_TRUE(IsLiveHandle(l) && IsLiveHandle(m) && IsLiveHandle(inner));
+
+  // The cycle alone keeps nothing alive.
+  ExitKernel(0);
+  EnterKernel();
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(l) || IsLiveHandle(m) || IsLiveHandle(inner));
+}
+
+TEST_F(Korvel, ExitKernelTwoKeepsOnlyThePermanentPart) {
+  int32_t permanent = 0;
+  while (PtrBag(HdNewHandles)[permanent] != 0) permanent++;
+  EnterKernel();
+  Handle x = NewBag(TString, 4);
+  EnterKernel();
+  Handle y = NewBag(TString, 4);
+  ExitKernel(2);
+  EXPECT_EQ(NrNewHandles, permanent);
+  for (uint32_t i = uint32_t(permanent); i < BagSize(HdNewHandles) / 4; i++)
+    ASSERT_EQ(PtrBag(HdNewHandles)[i], 0u) << i;
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(x) || IsLiveHandle(y));
+  EXPECT_TRUE(IsLiveHandle(Permanent));
+  EXPECT_STREQ(BagData(Permanent), "ab");
+  EnterKernel();  // the level that TearDown closes
+}
+
+TEST_F(Korvel, IsLiveHandleNamesOnlyRecordsOfBags) {
+  Handle h = NewBag(TString, 4);
+  EXPECT_TRUE(IsLiveHandle(h));
+  for (uint32_t w : {0u, 1u, 2u, h + 1, h + 4, HdFree, HdNewHandles, HdResize, FirstBag, 0xFFFFFFF0u})
+    EXPECT_FALSE(IsLiveHandle(w)) << w;
+  ExitKernel(0);
+  EnterKernel();
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(h));
+}
+
+TEST_F(Korvel, TheRootListGrowsGeometrically) {
+  uint32_t size = BagSize(HdNewHandles);
+  uint32_t slots = size / 4 - uint32_t(NrNewHandles);
+  for (uint32_t i = 0; i < slots; i++) NewBag(TString, 0);
+  EXPECT_EQ(BagSize(HdNewHandles), 2 * size);
+  CollectGarb();
+  uint32_t n = uint32_t(NrNewHandles);
+  for (uint32_t i = n - slots; i < n; i++) ASSERT_TRUE(IsLiveHandle(PtrBag(HdNewHandles)[i])) << i;
+  for (uint32_t i = n; i < 2 * size / 4; i++) ASSERT_EQ(PtrBag(HdNewHandles)[i], 0u) << i;
+}
+
+// A collection for want of a handle grows the handle area unless it freed
+// at least 20000 handles.
+TEST_F(Korvel, TheHandleAreaGrowsWhenFewerThan20000AreFree) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP() << "the collection before every allocation frees the handles before the chain runs dry";
+#endif
+  for (int32_t freed : {20000, 19999}) {
+    CollectGarb();
+    ASSERT_GE(NrFreeHandles, freed);
+    EnterKernel();
+    std::vector<Handle> kept;
+    while (NrFreeHandles > freed) {
+      Handle h = NewBag(TString, 4);
+      *reinterpret_cast<uint32_t *>(BagData(h)) = uint32_t(kept.size());
+      kept.push_back(h);
+    }
+    EnterKernel();
+    while (NrFreeHandles > 0) NewBag(TString, 0);
+    ExitKernel(0);
+    uint32_t first = FirstBag;
+    Handle h = NewBag(TString, 3);
+    if (freed >= 20000) {
+      EXPECT_EQ(FirstBag, first) << freed;
+      EXPECT_EQ(NrFreeHandles, freed - 1);
+    } else {
+      EXPECT_EQ(FirstBag, 2 * first) << freed;
+      EXPECT_GT(NrFreeHandles, freed);
+    }
+    EXPECT_TRUE(AllZero(h));
+    for (size_t i = 0; i < kept.size(); i++)
+      ASSERT_EQ(*reinterpret_cast<uint32_t *>(BagData(kept[i])), i);
+    EXPECT_STREQ(BagData(Permanent), "ab");
+    KorvelCheck(true);
+    ExitKernel(0);
+  }
+}
+
+TEST_F(Korvel, TheShortfallAloneIsAskedForWhenMoreIsRefused) {
+  CollectGarb();
+  uint64_t saved = WsLimit;
+  uint32_t size = FreeBytes() + 100000;
+  uint64_t shortfall = uint64_t(size) + 4 - FreeBytes();
+  uint64_t limit = TotalBytes() + ((shortfall + 1023) & ~uint64_t(1023));
+  WsLimit = limit;
+  Handle h = NewBag(TString, size);
+  WsLimit = saved;
+  EXPECT_EQ(TotalBytes(), limit);
+  EXPECT_LT(FreeBytes(), 1024u);
+  EXPECT_TRUE(AllZero(h));
+}
+
+TEST_F(Korvel, TheCollectionMessageHasFourSixCharacterFigures) {
+  CollectGarb();
+  uint32_t live = CountBags();
+  EnterKernel();
+  for (int i = 0; i < 7; i++) NewBag(TString, 10);
+  ExitKernel(0);
+  SyKorvel = 1;
+  std::string out = Stderr(CollectGarb);
+  SyKorvel = 0;
+  std::string want = std::string("#G  collect garbage, ") + asStr(live) + " used, ";
+  want += std::string(asStr(7)) + " dead, ";
+  want += std::string(asStr(FreeBytes() / 1024)) + " KB free, ";
+  want += std::string(asStr(uint32_t(TotalBytes() / 1024))) + " KB total\n";
+  EXPECT_EQ(out, want);
+  EXPECT_EQ(out.size(), 21 + 6 + 7 + 6 + 7 + 6 + 10 + 6 + 10u);
+
+  EXPECT_EQ(Stderr(CollectGarb), "");  // silent while the switch is off
+}
+
+// Under a window handler each collection sends its four figures, digits
+// least significant first.
+TEST_F(Korvel, TheWindowHandlerGetsTheFourFigures) {
+  CollectGarb();
+  uint32_t live = CountBags();
+  EnterKernel();
+  for (int i = 0; i < 12; i++) NewBag(TList, 4);
+  ExitKernel(0);
+  auto figure = [](int nr, uint64_t n) {
+    std::string s = "@" + std::to_string(nr);
+    for (; n != 0; n /= 10) s += char('0' + n % 10);
+    return s + "+";
+  };
+  syWindow = 1;
+  testing::internal::CaptureStdout();
+  CollectGarb();
+  std::string out = testing::internal::GetCapturedStdout();
+  syWindow = 0;
+  EXPECT_EQ(out, figure(1, live) + figure(2, 12) + figure(3, FreeBytes()) + figure(4, TotalBytes()));
+}
+
+}  // namespace
