@@ -333,9 +333,15 @@ unsigned StressCount;
 
 namespace {
 
-[[noreturn]] void CheckFailed(const char *what, uint32_t where) {
+// Reports a fault of the heap (with the type of the bag concerned, if any)
+// and aborts, so that a debugger stops right here.
+[[noreturn]] void CheckFailed(const char *what, uint32_t where, int type = -1) {
   SyFputs("Korvel: heap check failed: ", 3);
   SyFputs(what, 3);
+  if (type >= 0) {
+    SyFputs(" ", 3);
+    SyFputs(type < NrTypes ? NameType[type] : "(marked)", 3);
+  }
   SyFputs(" at ", 3);
   char buf[16];
   int i = 15;
@@ -387,7 +393,7 @@ void KorvelCheck(bool full) {
       uint32_t x = d[i];
       if (x == 0 || (x & 1)) continue;
       if (!IsRecord(x) || HR(x)->type == TFreeHandle || x == HdFree || x == HdResize)
-        CheckFailed("a bag holds a word that is no live handle", p + 4 + 4 * i);
+        CheckFailed("a handle word that names no live handle in a bag of type", p + 4 + 4 * i, r->type);
     }
     nrBags++;
     p += uint32_t(len);
@@ -450,14 +456,17 @@ void Collect(bool ordinary) {
   while (head != 0) {
     HandleRecord *r = HR(head);
     uint32_t *d = reinterpret_cast<uint32_t *>(WsBase + r->data);
-    for (uint32_t i = ScanWords(r->type, r->size); i-- > 0;) {
+    // The root list's slots from NrNewHandles up are 0: no need to scan them.
+    uint32_t n = head == HdNewHandles ? uint32_t(NrNewHandles) : ScanWords(r->type, r->size);
+    for (uint32_t i = n; i-- > 0;) {
       Handle w = d[i];
       if (w == 0 || (w & 1)) continue;
 #if ZEM_GC_STRESS
-      if (!IsRecord(w) || HR(w)->type == TFreeHandle) CheckFailed("a bag holds a word that is no live handle", r->data + 4 * i);
+      if (!IsRecord(w) || HR(w)->type == TFreeHandle)
+        CheckFailed("a handle word that names no live handle in a bag of type", r->data + 4 * i, r->type);
 #endif
       uint32_t &bp = BackPtr(w);
-      if (bp != w) continue;  // marked, queued or a stale reference
+      if (bp != w) continue;  // marked or queued already
       BackPtr(tail) = w;
       bp = 0;
       tail = w;

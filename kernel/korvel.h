@@ -96,7 +96,9 @@ extern int32_t KorvelStatTotal[NrTypes], KorvelStatAlive[NrTypes];
 extern int32_t KorvelStatTSize[NrTypes], KorvelStatASize[NrTypes];
 
 // True when h names a live handle record (inside the handle area, aligned,
-// not on the free chain).
+// not on the free chain).  The storage manager's own records (the free bag,
+// the root list, the reserved handle of Resize) name no object and count as
+// not live.
 bool IsLiveHandle(uint32_t h);
 
 // Most bytes the workspace may span, so that every offset fits in 32 bits.

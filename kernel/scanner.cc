@@ -45,7 +45,6 @@ int NrInputs = 0;
 InputRecord *Input = nullptr;
 char *InEnd = nullptr;      // end of the current line's bytes
 int testInputLevel = -1;    // place of the test file on the input stack
-int phantomInputs[MaxInputs + 1];  // opens of "*errin*" in test mode, by depth
 
 // ---- characters -------------------------------------------------------------
 
@@ -243,7 +242,6 @@ void GetChar() {
 void PushInputRecord(int fid, const char *name) {
   if (NrInputs > 0) Input->saved = int(In - Input->line);
   InputRecord *r = &InputFiles[NrInputs];
-  phantomInputs[NrInputs + 1] = 0;
   NrInputs++;
   r->fid = fid;
   std::strncpy(r->name, name, 64);
@@ -307,6 +305,10 @@ char GetLine() {
         Input->endedLine = false;
         InEnd = In;
         return '\0';
+      }
+      if (n == 0) {  // no byte at all: not a line, read again
+        Input->endedLine = false;
+        continue;
       }
       Input->len = n < LineSize ? n : LineSize - 1;
     }
@@ -447,7 +449,9 @@ void SyntaxError(const char *text) {
   Pr("\n");
   const char *line = Input->line;
   int len = Input->len;
-  for (int i = 0; i < len; i++) PutChr(line[i] == '\0' ? ' ' : line[i]);
+  // Bytes that the output layer takes as controls (NUL and 1 to 3) are shown
+  // as blanks, so that echoing a line never changes the output's state.
+  for (int i = 0; i < len; i++) PutChr(static_cast<unsigned char>(line[i]) <= 3 ? ' ' : line[i]);
   if (len == 0 || (line[len - 1] != '\n' && line[len - 1] != '\r')) PutChr('\n');
   // One filler for each position before the last character read.
   int last = int(In - line) - 1;
@@ -473,10 +477,8 @@ void Match(uint32_t symbol, const char *text, TypSymbolSet follow) {
 
 int OpenInput(const char *name) {
   if (NrInputs >= MaxInputs) return 0;
-  if (TestInput != -1 && std::strcmp(name, "*errin*") == 0) {
-    phantomInputs[NrInputs]++;
-    return 1;
-  }
+  // In test mode the break loop reads from the test file itself.
+  if (TestInput != -1 && std::strcmp(name, "*errin*") == 0) return 1;
   int fid = SyFopen(name, "r");
   if (fid < 0) return 0;
   PushInputRecord(fid, name);
@@ -484,11 +486,6 @@ int OpenInput(const char *name) {
 }
 
 int CloseInput() {
-  if (phantomInputs[NrInputs] > 0) {
-    phantomInputs[NrInputs]--;
-    Symbol = 0;
-    return 1;
-  }
   if (NrInputs <= 1 || InputIsTestFile()) return 0;
   PopInputRecord();
   return 1;
@@ -515,8 +512,6 @@ int CloseTest() {
   scTestOutputLevel = -1;
   TestLine[0] = '\0';
   TestLineLen = 0;
-  for (int &p : phantomInputs) p = 0;
-  ClearOutputPhantoms();
   return 1;
 }
 
@@ -546,7 +541,6 @@ int CloseInputLog() { return CloseLogStream(InputLogfile); }
 void InitScanner() {
   NrInputs = 0;
   Input = nullptr;
-  for (int &p : phantomInputs) p = 0;
   Logfile = InputLogfile = -1;
   TestInput = TestOutput = -1;
   testInputLevel = -1;

@@ -97,15 +97,11 @@ void PutLine();
 // output that stays open (its pending text is kept).
 void ResetOutputs();
 
-// Shared by the files of the scanner.  In test mode opening "*errin*" or
-// "*errout*" pushes nothing; such an open is remembered at the depth of the
-// stack where it happened, and the next close at that depth undoes it
-// instead of popping a real entry.
+// Shared by the files of the scanner.
 void InitOutputs();
 int CurrentOutputLevel();
 int CurrentOutputStream();
 extern int scTestOutputLevel;  // place of the test output on the output stack, -1 outside test mode
-void ClearOutputPhantoms();
 
 // Pr(format, a, b): the formatted printer; arguments are pointer-sized
 // integers (numbers, characters, or addresses of NUL-terminated texts).

@@ -30,7 +30,6 @@ struct OutputRecord {
 OutputRecord OutputFiles[MaxOutputs];
 int NrOutputs = 0;
 OutputRecord *Output = nullptr;
-int phantomOutputs[MaxOutputs + 1];  // opens of "*errout*" in test mode, by depth
 
 int Width() {
   int w = SyNrCols;
@@ -57,14 +56,12 @@ inline void ClearBreak(OutputRecord *o) {
 
 int PushOutput(const char *name, const char *mode) {
   if (NrOutputs >= MaxOutputs) return 0;
-  if (TestInput != -1 && std::strcmp(name, "*errout*") == 0) {
-    phantomOutputs[NrOutputs]++;
-    return 1;
-  }
+  // In test mode error messages go to the current output, where the test
+  // comparison sees them.
+  if (TestInput != -1 && std::strcmp(name, "*errout*") == 0) return 1;
   int fid = SyFopen(name, mode);
   if (fid < 0) return 0;
   OutputRecord *o = &OutputFiles[NrOutputs];
-  phantomOutputs[NrOutputs + 1] = 0;
   NrOutputs++;
   o->fid = fid;
   o->line[0] = '\0';
@@ -76,10 +73,6 @@ int PushOutput(const char *name, const char *mode) {
 }
 
 int PopOutput() {
-  if (phantomOutputs[NrOutputs] > 0) {
-    phantomOutputs[NrOutputs]--;
-    return 1;
-  }
   if (NrOutputs <= 1) return 0;
   if (TestInput != -1 && NrOutputs - 1 == scTestOutputLevel) return 0;
   Pr("%c", 3);
@@ -99,14 +92,9 @@ int CloseAppend() { return PopOutput(); }
 int CurrentOutputLevel() { return NrOutputs - 1; }
 int CurrentOutputStream() { return Output ? Output->fid : -1; }
 
-void ClearOutputPhantoms() {
-  for (int &p : phantomOutputs) p = 0;
-}
-
 void InitOutputs() {
   NrOutputs = 0;
   Output = nullptr;
-  ClearOutputPhantoms();
   PushOutput("*stdout*", "w");
   if (NrOutputs == 0) {  // no stream table yet: the standard output all the same
     OutputRecord *o = &OutputFiles[0];

@@ -15,6 +15,8 @@ Handle Permanent;  // made before the first level: lives for ever
 class KorvelEnv : public testing::Environment {
  public:
   void SetUp() override {
+    const char *argv[] = {"zem", "-q", nullptr};
+    InitSystem(2, const_cast<char **>(argv));
     SyMemory = 1 << 20;
     InitKorvel();
     Permanent = NewBag(TString, 3);
@@ -412,6 +414,27 @@ TEST_F(Korvel, TheCollectionMessageHasFourSixCharacterFigures) {
   EXPECT_EQ(out.size(), 21 + 6 + 7 + 6 + 7 + 6 + 10 + 6 + 10u);
 
   EXPECT_EQ(Stderr(CollectGarb), "");  // silent while the switch is off
+}
+
+// Under a window handler each collection sends its four figures, digits
+// least significant first.
+TEST_F(Korvel, TheWindowHandlerGetsTheFourFigures) {
+  CollectGarb();
+  uint32_t live = CountBags();
+  EnterKernel();
+  for (int i = 0; i < 12; i++) NewBag(TList, 4);
+  ExitKernel(0);
+  auto figure = [](int nr, uint64_t n) {
+    std::string s = "@" + std::to_string(nr);
+    for (; n != 0; n /= 10) s += char('0' + n % 10);
+    return s + "+";
+  };
+  syWindow = 1;
+  testing::internal::CaptureStdout();
+  CollectGarb();
+  std::string out = testing::internal::GetCapturedStdout();
+  syWindow = 0;
+  EXPECT_EQ(out, figure(1, live) + figure(2, 12) + figure(3, FreeBytes()) + figure(4, TotalBytes()));
 }
 
 }  // namespace
