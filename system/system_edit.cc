@@ -206,7 +206,7 @@ struct Editor {
     else if (fid == 2) syWinPut(2, "@e", "");
   }
   void List(const char *prefix, int plen, int rec, bool withPrefix) {
-    char name[syCompleteSize];
+    char name[CompletionBufferSize];
     strcpy(name, prefix);
     Flush();
     syWinPut(fid, "@c", "");
@@ -214,7 +214,7 @@ struct Editor {
       Echos("\n    ");
       Echos(name);
     }
-    while (completion(name, plen, rec)) {
+    while (completion(name, plen, rec, int(sizeof name))) {
       Echos("\n    ");
       Echos(name);
     }
@@ -227,11 +227,11 @@ struct Editor {
     while (start > 0 && IsWord(line[start - 1])) start--;
     int plen = pos - start;
     int rec = start > 0 && line[start - 1] == '.';
-    if (plen >= syCompleteSize) {
+    if (plen >= CompletionBufferSize) {
       Bell();
       return Continue;
     }
-    char prefix[syCompleteSize], name[syCompleteSize], common[syCompleteSize];
+    char prefix[CompletionBufferSize], name[CompletionBufferSize], common[CompletionBufferSize];
     memcpy(prefix, line + start, size_t(plen));
     prefix[plen] = '\0';
     strcpy(name, prefix);
@@ -240,7 +240,7 @@ struct Editor {
       else Bell();
       return Continue;
     }
-    if (!completion(name, plen, rec)) {
+    if (!completion(name, plen, rec, int(sizeof name))) {
       if (prev == '\t') {
         Flush();
         syWinPut(fid, "@c", "");
@@ -254,7 +254,7 @@ struct Editor {
     // The longest common beginning of the rest of every completion.
     strcpy(common, name + plen);
     int n = int(strlen(common));
-    while (n > 0 && completion(name, plen, rec)) {
+    while (n > 0 && completion(name, plen, rec, int(sizeof name))) {
       int k = 0;
       while (k < n && name[plen + k] == common[k]) k++;
       n = k;
