@@ -35,8 +35,8 @@ bool IsKill(int c) { return c == Ctr('K') || c == Ctr('X') || c == Meta + 'd' ||
 
 char *HistEnd() { return syHistory + strlen(syHistory); }
 
-char *NextLine(char *p) {
-  char *end = HistEnd();
+// The start of the line after the one at p, or end (the end of the text).
+char *NextLine(char *p, char *end) {
   char *nl = static_cast<char *>(memchr(p, '\n', size_t(end - p)));
   return nl != nullptr ? nl + 1 : end;
 }
@@ -160,23 +160,24 @@ struct Editor {
   void Previous() {
     char *end = HistEnd();
     char *found = nullptr;
-    for (char *p = h; p < end; p = NextLine(p))
+    for (char *p = h; p < end; p = NextLine(p, end))
       if (Matches(p)) {
         found = p;
         break;
       }
     Fetch(found);
-    h = found != nullptr ? NextLine(found) : syHistory;
+    h = found != nullptr ? NextLine(found, end) : syHistory;
     syHi = h;
   }
   void Next() {
+    char *end = HistEnd();
     char *found = nullptr;
     char *p = nullptr;
     if (syHi != syHistory) {
       char *start = PrevLine(syHi);
       if (start != syHistory) p = start;
-    } else if (HistEnd() > syHistory) {
-      p = HistEnd();
+    } else if (end > syHistory) {
+      p = end;
     }
     while (p != nullptr && p != syHistory) {
       p = PrevLine(p);
@@ -186,7 +187,7 @@ struct Editor {
       }
     }
     Fetch(found);
-    h = found != nullptr ? NextLine(found) : syHistory;
+    h = found != nullptr ? NextLine(found, end) : syHistory;
     syHi = h;
   }
   void Oldest() {
