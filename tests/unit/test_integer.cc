@@ -4,8 +4,10 @@
 // loops.  Results must also be normalised (immediate when they fit, else a
 // bag of whole groups whose top group is not zero).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
