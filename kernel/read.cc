@@ -126,18 +126,11 @@ void RdMatch(uint32_t symbol, const char *text, TypSymbolSet follow) {
     Match(symbol, text, follow);
 }
 
-bool PushScope(Handle function) {
-  if (TopStack >= MaxScopes) {
-    RdError("sorry, can not read more than 1023 nested functions");
-    return false;
-  }
-  PushFunction(function);
-  return true;
+void PushScope(Handle function) {
+  if (!PushFunction(function)) RdError("sorry, can not read more than 1023 nested functions");
 }
 
-void PopScope(bool pushed) {
-  if (pushed && TopStack > 0) PopFunction();
-}
+void PopScope() { PopFunction(); }
 
 Handle BinBag(int type, Handle left, Handle right) {
   if (NrError > 0) return 0;
@@ -347,10 +340,10 @@ namespace {
   Handle fun = NewBag(TMakeFunc, 16);
   PtrBag(fun)[1] = arg;
   SetFuncCounts(fun, 1, 0);
-  bool pushed = PushScope(fun);
+  PushScope(fun);
   GetSymbol();
   Handle body = RdLog(follow);
-  PopScope(pushed);
+  PopScope();
   rdKind = KindOther;
   if (NrError > 0) return 0;
   Handle ret = NewBag1(TReturn, body);

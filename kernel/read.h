@@ -54,10 +54,10 @@ void RdError(const char *text);
 void RdWarning(const char *text);
 void RdMatch(uint32_t symbol, const char *text, TypSymbolSet follow);
 
-// The scope of a function literal: pushed unless the scope stack is full
-// (then a syntax error); PopScope takes the answer of PushScope.
-bool PushScope(Handle function);
-void PopScope(bool pushed);
+// The scope of a function literal while it is read; a full scope stack is a
+// syntax error.  Every PushScope is matched by one PopScope.
+void PushScope(Handle function);
+void PopScope();
 
 // Token groups used in follow sets: a group bit covers all its members.
 constexpr TypSymbolSet G_CHARS = 1u << 5;          // character and string literals

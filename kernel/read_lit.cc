@@ -35,11 +35,12 @@ Handle RdInt() {
     return 0;
   }
   size_t len = std::strlen(Value);
+  int64_t small = 0;
+  if (len <= 18)
+    for (size_t i = 0; i < len; i++) small = 10 * small + (Value[i] - '0');
   Handle value;
-  if (len <= 8) {
-    int32_t c = 0;
-    for (size_t i = 0; i < len; i++) c = 10 * c + (Value[i] - '0');
-    value = IntToHd(c);
+  if (len <= 18 && FitsSmallInt(small)) {
+    value = IntToHd(int32_t(small));  // the common case: no bag at all
   } else {
     // The partial products are dropped with the level.
     EnterKernel();
@@ -203,7 +204,7 @@ Handle RdFunc(TypSymbolSet follow) {
   // Body, the defining-frame word and the trailer; the variables go
   // between the body and the frame word.
   Handle fun = NewBag(TMakeFunc, 12);
-  bool pushed = PushScope(fun);
+  PushScope(fun);
 
   RdMatch(S_LPAREN, "(", follow | bodyStart | S_LOCAL | S_RPAREN);
   std::vector<Handle> vars;
@@ -242,7 +243,7 @@ Handle RdFunc(TypSymbolSet follow) {
 
   Handle body = RdStats(follow | S_END);
   RdMatch(S_END, "end", follow);
-  PopScope(pushed);
+  PopScope();
   if (NrError > 0) return 0;
   PtrBag(fun)[0] = body;
   return fun;

@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Run {
+struct Result {
   std::string out;  // standard output and standard error together
   int status;
 };
 
 // Runs the program on the given standard input.
-Run RunZem(const std::string &input) {
+Result RunZem(const std::string &input) {
   char name[] = "/tmp/zem_read_XXXXXX";
   int fd = mkstemp(name);
   EXPECT_GE(fd, 0);
@@ -28,7 +28,7 @@ Run RunZem(const std::string &input) {
   }
   close(fd);
   std::string cmd = std::string(ZEM_BINARY) + " -q -r -n < " + name + " 2>&1";
-  Run run{"", -1};
+  Result run{"", -1};
   FILE *p = popen(cmd.c_str(), "r");
   EXPECT_NE(p, nullptr);
   char buf[65536];
@@ -62,7 +62,7 @@ bool EndsWith(const std::string &s, const std::string &tail) {
 // After "; expected" nothing is skipped: the rest of the line is the next
 // statement.  At the prompt a syntax error names no file.
 TEST(Reader, NextStatementBeginsBehindTheError) {
-  Run r = RunZem("1 = 1 = 1;\na := b := 2;\n");
+  Result r = RunZem("1 = 1 = 1;\na := b := 2;\n");
   EXPECT_EQ(r.out,
             "Syntax error: ; expected\n"
             "1 = 1 = 1;\n"
@@ -77,7 +77,7 @@ TEST(Reader, NextStatementBeginsBehindTheError) {
 
 // A warning keeps the statement; it is not repeated when the function runs.
 TEST(Reader, WarningKeepsTheStatement) {
-  Run r = RunZem("f := function() return y; end;;\ny := 5;;\nf();\n");
+  Result r = RunZem("f := function() return y; end;;\ny := 5;;\nf();\n");
   EXPECT_EQ(r.out,
             "Syntax error: warning, undefined global variable\n"
             "f := function() return y; end;;\n"
@@ -90,7 +90,7 @@ TEST(Reader, WarningKeepsTheStatement) {
 // statements see no enclosing function, and the variable f, never assigned,
 // is an undefined global again.
 TEST(Reader, ErrorWhileReadingResetsTheReader) {
-  Run r = RunZem(
+  Result r = RunZem(
       "f := function() return (1,1); end;\n"
       "w := 5;;\n"
       "g := function() return f; end;;\n"
@@ -123,7 +123,7 @@ TEST(Reader, NestingTooDeepIsASyntaxError) {
       {"statements", Repeat("if 1 then ", depth * 2 / 3) + "x := 1;" + Repeat(" fi;", depth * 2 / 3)},
   };
   for (const Case &c : cases) {
-    Run r = RunZem(c.text + next);
+    Result r = RunZem(c.text + next);
     EXPECT_EQ(r.out.rfind("Syntax error: expression nested too deeply\n", 0), 0u)
         << c.name << ": " << r.out.substr(0, 200);
     EXPECT_EQ(Count(r.out, "Syntax error"), 1u) << c.name;
@@ -136,7 +136,7 @@ TEST(Reader, NestingTooDeepIsASyntaxError) {
 TEST(Reader, AtMost1024Statements) {
   std::string ok = "f := function() local x;\nx := 0;\n" + Repeat("x := x + 1;\n", 1022) +
                    "return x;\nend;;\nf();\n";
-  Run r = RunZem(ok);
+  Result r = RunZem(ok);
   EXPECT_EQ(r.out, "1022\n");
 
   std::string over = "f := function() local x;\n" + Repeat("x := 1;\n", 1025) + "end;;\n1 + 1;\n";
@@ -158,7 +158,7 @@ TEST(Reader, AtMost32767ArgumentsAndLocals) {
   };
   std::string args = "f := function(" + names(32767, ") return a32767; end;;\n") + "f(" +
                      Repeat("1,", 32766) + "5);\n";
-  Run r = RunZem(args);
+  Result r = RunZem(args);
   EXPECT_EQ(r.out, "5\n");
 
   r = RunZem("f := function(" + names(32768, ") return a1; end;;\n") + "1 + 1;\n");
@@ -184,7 +184,7 @@ TEST(Reader, AtMost32767ArgumentsAndLocals) {
 TEST(Reader, AtMost1023NestedFunctions) {
   std::string ok = "x := " + Repeat("function() return\n", 1023) + "7;\n" +
                    Repeat("end;\n", 1022) + "end;;\nx" + Repeat("()", 1023) + ";\n";
-  Run r = RunZem(ok);
+  Result r = RunZem(ok);
   EXPECT_EQ(r.out, "7\n");
 
   std::string over = "x := " + Repeat("function() return\n", 1024) + "7;\n" +
