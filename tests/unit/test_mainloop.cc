@@ -133,6 +133,16 @@ TEST(MainLoop, DepthGuards) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.status, 0);
+
+  // Lists and records that contain themselves compare and compute until the
+  // guard stops them.
+  RunResult c = Zem1(
+      "l := [ 1 ];; l[2] := l;; m := [ 1 ];; m[2] := m;;\nl = m;\nl < m;\nl + 1;\n"
+      "s := rec();; s.s := s;; t := rec();; t.s := t;; s = t;\n\"still here\";\n");
+  EXPECT_EQ(c.out, "\"still here\"\n");
+  EXPECT_EQ(c.err,
+            "Error, List: <list> nested too deeply\nError, List: <list> nested too deeply\n"
+            "Error, List: <list> nested too deeply\nError, Record: <rec> nested too deeply\n");
 }
 
 // On a terminal the error input exists, so an error inside a function enters
