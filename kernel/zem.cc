@@ -21,6 +21,15 @@ static Handle StartupString(const char *text) {
   return s;
 }
 
+Handle EvalStatement(Handle hd) {
+  try {
+    return EVAL(hd);
+  } catch (QuitSignal &) {
+    PtrBag(HdReturn)[0] = HdReturn;
+    return HdReturn;
+  }
+}
+
 // The built-ins of the main module, in their order of installation.
 static void InstMainFuncs() {
   InstIntFunc("Ignore", FunIgnore);
@@ -61,13 +70,7 @@ static void ReadStartupFiles() {
       EnterKernel();
       Handle hd = ReadIt();
       if (hd != 0) {
-        Handle res;
-        try {
-          res = EVAL(hd);
-        } catch (QuitSignal &) {
-          res = HdReturn;
-          PtrBag(HdReturn)[0] = HdReturn;
-        }
+        Handle res = EvalStatement(hd);
         if (res == HdReturn) {
           if (PtrBag(HdReturn)[0] != HdReturn) Error("Read: 'return' must not be used");
           Error("Read: 'quit' must not be used");

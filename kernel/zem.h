@@ -21,6 +21,10 @@ struct ErrorUnwind {};
 // ends the enclosing read-eval loop as a quit statement at its prompt does.
 struct QuitSignal {};
 
+// Evaluates a statement read by one of the read-evaluate loops.  A quit that
+// ends a function comes back as the quit signal object, like a quit statement.
+Handle EvalStatement(Handle hd);
+
 // Prints one value as the print built-ins do: a list of characters as the
 // raw string, a function with its whole body, anything else by Print.
 // Answers false (printing nothing) for a void value.

@@ -55,13 +55,7 @@ static bool BreakLoop(Handle &value) {
     Handle hd = ReadIt();
     if (hd != 0) {
       SyIsIntr();
-      Handle res;
-      try {
-        res = EVAL(hd);
-      } catch (QuitSignal &) {
-        res = HdReturn;
-        PtrBag(HdReturn)[0] = HdReturn;
-      }
+      Handle res = EvalStatement(hd);
       if (res == HdReturn) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();

@@ -61,15 +61,31 @@ static Handle PrintToFile(Handle call, bool append) {
 Handle FunPrntTo(Handle call) { return PrintToFile(call, false); }
 Handle FunAppendTo(Handle call) { return PrintToFile(call, true); }
 
-// Evaluates one statement read from a file; a quit inside a function called
-// there comes back as the quit signal object, like a quit statement.
-static Handle EvalFileStatement(Handle hd) {
-  try {
-    return EVAL(hd);
-  } catch (QuitSignal &) {
-    PtrBag(HdReturn)[0] = HdReturn;
-    return HdReturn;
+// Reads and evaluates the statements of the current input at the top level
+// up to its end.  A test file's values are also printed, as at the prompt,
+// and time counts the milliseconds since the file was opened.
+static void ReadFileStatements(const char *returnText, const char *quitText, bool test) {
+  int start = SyTime();
+  Handle caller = HdExec;
+  ChangeEnv(0);
+  while (Symbol != S_EOF) {
+    EnterKernel();
+    Handle hd = ReadIt();
+    if (hd != 0) {
+      Handle res = EvalStatement(hd);
+      if (res == HdReturn) Error(PtrBag(HdReturn)[0] != HdReturn ? returnText : quitText);
+      if (test) {
+        PtrBag(HdTime)[0] = IntToHd(SyTime() - start);
+        if (res != 0 && BagType(res) != TVoid && *In != ';') {
+          IsString(res);
+          Print(res);
+          Pr("\n");
+        }
+      }
+    }
+    ExitKernel(0);
   }
+  ChangeEnv(caller);
 }
 
 Handle FunREAD(Handle call) {
@@ -77,22 +93,7 @@ Handle FunREAD(Handle call) {
   if (NrArgs(call) != 1 || !FileName(EvalArg(call, 1), name))
     return Error("usage: READ( <filename> )");
   if (!OpenInput(name.c_str())) return HdFalse;
-  // The file's statements run as at top level.
-  Handle caller = HdExec;
-  ChangeEnv(0);
-  while (Symbol != S_EOF) {
-    EnterKernel();
-    Handle hd = ReadIt();
-    if (hd != 0) {
-      Handle res = EvalFileStatement(hd);
-      if (res == HdReturn) {
-        if (PtrBag(HdReturn)[0] != HdReturn) Error("READ: 'return' must not be used here");
-        else Error("READ: 'quit' must not be used here");
-      }
-    }
-    ExitKernel(0);
-  }
-  ChangeEnv(caller);
+  ReadFileStatements("READ: 'return' must not be used here", "READ: 'quit' must not be used here", false);
   if (!CloseInput()) return Error("READ: can not close input, this should not happen");
   return HdTrue;
 }
@@ -102,28 +103,7 @@ Handle FunReadTest(Handle call) {
   if (NrArgs(call) != 1 || !FileName(EvalArg(call, 1), name))
     return Error("usage: ReadTest( <filename> )");
   if (!OpenTest(name.c_str())) return Error("ReadTest: file '%s' must exist and be readable\n", name.c_str());
-  int start = SyTime();
-  Handle caller = HdExec;
-  ChangeEnv(0);
-  while (Symbol != S_EOF) {
-    EnterKernel();
-    Handle hd = ReadIt();
-    if (hd != 0) {
-      Handle res = EvalFileStatement(hd);
-      if (res == HdReturn) {
-        if (PtrBag(HdReturn)[0] != HdReturn) Error("ReadTest: 'return' must not be used");
-        else Error("ReadTest: 'quit' must not be used");
-      }
-      PtrBag(HdTime)[0] = IntToHd(SyTime() - start);
-      if (res != 0 && BagType(res) != TVoid && *In != ';') {
-        IsString(res);
-        Print(res);
-        Pr("\n");
-      }
-    }
-    ExitKernel(0);
-  }
-  ChangeEnv(caller);
+  ReadFileStatements("ReadTest: 'return' must not be used", "ReadTest: 'quit' must not be used", true);
   if (!CloseTest()) return Error("ReadTest: can not close input, this should not happen");
   return HdVoid;
 }

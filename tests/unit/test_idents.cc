@@ -1,6 +1,8 @@
 // The identifier and record-name tables, completion, and the scope stack.
 #include <gtest/gtest.h>
 
+#include "tests/support/start.h"
+
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -15,17 +17,7 @@ namespace {
 
 class IdentsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    static char arg0[] = "zem", arg1[] = "-q";
-    static char *argv[] = {arg0, arg1, nullptr};
-    InitSystem(2, argv);
-    InitScanner();
-    InitKorvel();
-    InitIdents();
-  }
+  static void SetUpTestSuite() { StartModules(UpToIdents); }
   void TearDown() override {
     while (TopStack > 0) PopFunction();
   }

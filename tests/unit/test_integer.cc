@@ -4,6 +4,8 @@
 // loops.  Results must also be normalised (immediate when they fit, else a
 // bag of whole groups whose top group is not zero).
 #include <gtest/gtest.h>
+
+#include "tests/support/start.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -285,18 +287,7 @@ Big Val(Handle h) {
 }
 
 // ---- set-up, output and errors ----------------------------------------------------
-void Start() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  static char a0[] = "zem", a1[] = "-q", a2[] = "-r";
-  static char *argv[] = {a0, a1, a2, nullptr};
-  InitSystem(3, argv);
-  InitScanner();
-  InitKorvel();
-  InitIdents();
-  InitEval();
-}
+void Start() { StartModules(UpToEval); }
 
 // Each test computes inside its own storage level.
 class Integer : public ::testing::Test {

@@ -4,6 +4,8 @@
 // with "~", built and evaluated without the reader.
 #include <gtest/gtest.h>
 
+#include "tests/support/start.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <type_traits>
@@ -23,15 +25,7 @@ namespace {
 
 class ZemEnv : public testing::Environment {
  public:
-  void SetUp() override {
-    static char prog[] = "zem", q[] = "-q", n[] = "-n";
-    static char *argv[] = {prog, q, n, nullptr};
-    InitSystem(3, argv);
-    InitScanner();
-    InitKorvel();
-    InitIdents();
-    InitEval();
-  }
+  void SetUp() override { StartModules(UpToEval); }
 };
 testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
 

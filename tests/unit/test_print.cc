@@ -1,6 +1,8 @@
 // Pr's directives and the line buffer's breaking of long lines, printed
 // into a real output file.
 #include <gtest/gtest.h>
+
+#include "tests/support/start.h"
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,15 +45,7 @@ std::string Rep(char c, int n) { return std::string(size_t(n), c); }
 
 class PrintTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    static char arg0[] = "zem", arg1[] = "-q";
-    static char *argv[] = {arg0, arg1, nullptr};
-    InitSystem(2, argv);
-    InitScanner();
-  }
+  static void SetUpTestSuite() { StartModules(UpToScanner); }
 };
 
 TEST_F(PrintTest, Directives) {

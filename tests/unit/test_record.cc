@@ -4,6 +4,8 @@
 // internal function as the operation.
 #include <gtest/gtest.h>
 
+#include "tests/support/start.h"
+
 #include <vector>
 
 #include "kernel/eval.h"
@@ -17,15 +19,7 @@ namespace {
 
 class InterpreterEnv : public testing::Environment {
  public:
-  void SetUp() override {
-    static char arg0[] = "zem", arg1[] = "-q";
-    static char *argv[] = {arg0, arg1, nullptr};
-    InitSystem(2, argv);
-    InitScanner();
-    InitKorvel();
-    InitIdents();
-    InitEval();
-  }
+  void SetUp() override { StartModules(UpToEval); }
 };
 testing::Environment *const env = testing::AddGlobalTestEnvironment(new InterpreterEnv);
 

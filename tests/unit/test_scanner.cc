@@ -1,6 +1,8 @@
 // The scanner driven through real input files: tokens, escapes, long texts,
 // comments, line joins, syntax-error reports, the input stack and test mode.
 #include <gtest/gtest.h>
+
+#include "tests/support/start.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,17 +83,7 @@ std::vector<Tok> Scan(const std::string &text) {
 
 class ScannerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    static char arg0[] = "zem", arg1[] = "-q";
-    static char *argv[] = {arg0, arg1, nullptr};
-    InitSystem(2, argv);
-    InitScanner();
-    InitKorvel();
-    InitIdents();
-  }
+  static void SetUpTestSuite() { StartModules(UpToIdents); }
   void SetUp() override {
     SyNrCols = 256;  // messages with long file names stay on one line
     NrError = 0;
