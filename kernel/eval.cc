@@ -394,9 +394,14 @@ int prPrec = 0;
 static void PrNot(Handle hd) {
   int old = prPrec;
   prPrec = 4;
+  // Only parentheses put a "not" below a relation or an arithmetic operator;
+  // they stay, so that the text reads back the same.
+  bool paren = old > 4;
+  if (paren) Pr("(");
   Pr("not%> ");
   Print(PtrBag(hd)[0]);
   Pr("%<");
+  if (paren) Pr(")");
   prPrec = old;
 }
 
@@ -441,7 +446,12 @@ static void PrBinop(Handle hd) {
   Handle left = PtrBag(hd)[0];
   bool negBase = BagType(hd) == TPow && IsNegativeInt(left);
   if (negBase) Pr("(");
+  // "and" binds tighter than "or" in the reader though both print at one
+  // precedence: an "or" on the left of an "and" keeps its parentheses.
+  bool orInAnd = BagType(hd) == TAnd && !IsSmallInt(left) && BagType(left) == TOr;
+  if (orInAnd) prPrec++;
   Print(left);
+  if (orInAnd) prPrec--;
   if (negBase) Pr(")");
   Pr("%2< %2>%s%> %<", op);
   prPrec++;
