@@ -61,6 +61,14 @@ TEST(MainLoop, PromptsOnStandardInput) {
   EXPECT_EQ(banner.out, "false\n");
 }
 
+// A line that begins with '?' goes to the help browser and counts as empty.
+TEST(MainLoop, HelpLines) {
+  RunResult r = Zem1("x := 1;;\n?About\nx;\n",
+                     {"-q", "-r", "-n", "-h", std::string(ZEM_TEST_DIR) + "/fixtures/manual"});
+  EXPECT_EQ(r.out.rfind("    About Zem ____", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 2), "1\n");
+}
+
 class StartupFiles : public ::testing::Test {
  protected:
   std::filesystem::path dir;
