@@ -75,6 +75,13 @@ TEST(Reader, NextStatementBeginsBehindTheError) {
   EXPECT_EQ(r.status, 0);
 }
 
+// A string literal keeps every byte of its text, a NUL among them.
+TEST(Reader, StringLiteralKeepsNulBytes) {
+  const char input[] = "s := \"a\0b\";;\nSIZE(s);\n";
+  Result r = RunZem(std::string(input, sizeof input - 1));
+  EXPECT_EQ(r.out, "4\n");
+}
+
 // A warning keeps the statement; it is not repeated when the function runs.
 TEST(Reader, WarningKeepsTheStatement) {
   Result r = RunZem("f := function() return y; end;;\ny := 5;;\nf();\n");
