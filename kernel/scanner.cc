@@ -273,6 +273,10 @@ void PopInputRecord() {
 
 bool InputIsTestFile() { return TestInput != -1 && NrInputs - 1 == testInputLevel; }
 
+void scCountTestLine() {
+  if (testInputLevel >= 0) InputFiles[testInputLevel].number++;
+}
+
 int CurrentInputStream() { return Input ? Input->fid : -1; }
 
 char GetLine() {

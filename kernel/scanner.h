@@ -102,6 +102,9 @@ void InitOutputs();
 int CurrentOutputLevel();
 int CurrentOutputStream();
 extern int scTestOutputLevel;  // place of the test output on the output stack, -1 outside test mode
+// An expected line of the test file was matched by the output and consumed
+// there: it still counts as a line of the test file.
+void scCountTestLine();
 
 // Pr(format, a, b): the formatted printer; arguments are pointer-sized
 // integers (numbers, characters, or addresses of NUL-terminated texts).

@@ -127,6 +127,7 @@ void PutLine() {
     }
     if (TestLineLen >= 2 && TestLine[0] == '#' && TestLine[1] == '>' &&
         TestLineLen - 2 == o->pos && std::memcmp(TestLine + 2, o->line, size_t(o->pos)) == 0) {
+      scCountTestLine();
       TestLineLen = 0;
       TestLine[0] = '\0';
       write = false;

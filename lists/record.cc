@@ -119,7 +119,7 @@ Handle MakeRec(Handle parent, int index, Handle literal) {
   int n = int(BagSize(literal) / 8);
   int k = PlainRun(literal, 0, n);
   Handle rec = NewBag(TRec, uint32_t(8 * k));
-  if (parent != 0) PtrBag(parent)[index] = rec;
+  if (parent != 0 && 4 * (uint32_t(index) + 1) <= BagSize(parent)) PtrBag(parent)[index] = rec;
   FillPlain(rec, 0, literal, 0, k);
   for (int i = k; i < n;) {
     k = PlainRun(literal, i, n);
@@ -160,10 +160,12 @@ Handle MakeRec(Handle parent, int index, Handle literal) {
   return rec;
 }
 
+namespace {
 // Unbinds "~" when the outermost literal is left, however it is left.
 struct TildeBinding {
   ~TildeBinding() { PtrBag(HdTilde)[0] = 0; }
 };
+}  // namespace
 
 static Handle EvMakeRec(Handle literal) {
   if (PtrBag(HdTilde)[0] != 0) return MakeRec(0, 0, literal);
@@ -229,6 +231,7 @@ static inline Handle FindOperation(Handle x, Handle rn) {
 // operation (from the function itself, or from a break loop) gives the outer
 // call its words back, so an outer internal function that reads its arguments
 // from the node late still finds them there.
+namespace {
 struct CallNodeUse {
   Handle node;
   int words;
@@ -245,6 +248,7 @@ struct CallNodeUse {
     for (int i = 0; i < words; i++) p[i] = saved[i];
   }
 };
+}  // namespace
 
 static Handle CallOperation(Handle node, Handle f, Handle a, Handle b) {
   CallNodeUse use(node, f, a, b);

@@ -148,26 +148,6 @@ int syReadLine(FILE *file, char *line, int length) {
   return n == 0 ? -1 : n;
 }
 
-int SyFgetsLen(char *line, int length, int fid) {
-  if (fid < 0 || fid > 15 || syBuf[fid].file == nullptr) {
-    if (length > 0) line[0] = '\0';
-    return -1;
-  }
-  if (fid != 0 && fid != 2) return syReadLine(syBuf[fid].file, line, length);
-  {
-    int64_t stop = SyTime();
-    // A terminal may deliver more after an end of input.
-    clearerr(syBuf[fid].file);
-    int n = syReadLine(syBuf[fid].file, line, length);
-    syStartTime += SyTime() - stop;
-    return n;
-  }
-}
-
-char *SyFgets(char *line, int length, int fid) {
-  return SyFgetsLen(line, length, fid) < 0 ? nullptr : line;
-}
-
 // ---- process, time, temporary names ----------------------------------------
 void SyExit(int code) { exit(code); }
 

@@ -72,6 +72,16 @@ class Capture {
   std::string path_;
 };
 
+// Removes the test's scratch directory at the end.
+class CleanUp : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + TempDir() + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+};
+const auto *const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
+
 class SystemTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -273,9 +283,12 @@ TEST_F(SystemTest, TemporaryNamesLieInAPrivateDirectory) {
   EXPECT_EQ(st.st_uid, getuid());
   EXPECT_FALSE(Exists(first));
   // A name that has come into use is not handed out again.
-  WriteFile(dir + "/tmp" + std::to_string(std::stoi(second.substr(second.rfind('p') + 1)) + 1), "");
+  std::string taken = dir + "/tmp" + std::to_string(std::stoi(second.substr(second.rfind('p') + 1)) + 1);
+  WriteFile(taken, "");
   std::string third = SyTmpname();
+  EXPECT_NE(third, taken);
   EXPECT_FALSE(Exists(third));
+  unlink(taken.c_str());
 }
 
 TEST_F(SystemTest, ClockCountsUserTimeFromStartUp) {

@@ -1,0 +1,380 @@
+// Integers of any size: representation, sum, difference, product, powers,
+// comparison, printing and the registration of the module.
+//
+// Two immediates are handled on machine words first and allocate only when
+// the result leaves the immediate range.  The digit loops work a group of
+// four digits (one 64-bit number) per pass with 128-bit intermediates.
+#include "numbers/integer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kernel/eval.h"
+#include "kernel/scanner.h"
+#include "kernel/zem.h"
+#include "numbers/integer_digits.h"
+
+using namespace zint;
+
+namespace zint {
+
+Handle IntFromMag64(u64 mag, bool neg) {
+  if (neg ? mag <= (u64(1) << 28) : mag < (u64(1) << 28))
+    return IntToHd(neg ? int32_t(-int64_t(mag)) : int32_t(mag));
+  Handle h = NewBag(neg ? TIntNeg : TIntPos, 8);
+  SetGroup(Digits(h), 0, mag);
+  return h;
+}
+
+Handle NormInt(Handle h) {
+  const u16 *d = Digits(h);
+  uint32_t nd = SignificantDigits(d, BagSize(h) / 2);
+  bool neg = HR(h)->type == TIntNeg;
+  if (nd <= 2) {
+    u32 mag = u32(d[0]) | (u32(d[1]) << 16);
+    if (neg ? mag <= (1u << 28) : mag < (1u << 28))
+      return IntToHd(neg ? int32_t(-int64_t(mag)) : int32_t(mag));
+  }
+  uint32_t groups = (nd + 3) / 4;
+  if (groups < NrGroups(h)) Resize(h, 8 * groups);
+  return h;
+}
+
+Handle CopyMag(Handle h, bool neg) {
+  uint32_t size = BagSize(h);
+  Handle r = NewBag(neg ? TIntNeg : TIntPos, size);
+  std::memcpy(Digits(r), Digits(h), size);
+  return r;
+}
+
+}  // namespace zint
+
+namespace {
+
+inline uint32_t GroupsOf(Handle h) { return (h & 1) ? 1 : NrGroups(h); }
+
+// Top digit of the top group (0 for an immediate, whose magnitude has two).
+inline u32 TopDigit(Handle h) { return (h & 1) ? 0 : Digits(h)[BagSize(h) / 2 - 1]; }
+
+// |a| + |b| with the sign neg; at least one operand is a bag, so the result
+// is never immediate and needs no normalising.
+Handle AddMag(Handle a, Handle b, bool neg) {
+  if (GroupsOf(a) < GroupsOf(b)) std::swap(a, b);
+  uint32_t gl = GroupsOf(a), gs = GroupsOf(b);
+  // A carry can leave the top group only when its top digit is nearly full.
+  bool mayCarry = gl == gs ? TopDigit(a) + TopDigit(b) >= 0xFFFF : TopDigit(a) == 0xFFFF;
+  Handle r = NewBag(neg ? TIntNeg : TIntPos, 8 * (gl + mayCarry));
+  Mag x, y;
+  View(x, a);
+  View(y, b);
+  u16 *rd = Digits(r);
+  u64 c = 0;
+  {
+    const u16 *p = x.d, *q = y.d, *qe = y.d + 4 * size_t(gs);
+    for (u16 *o = rd; q < qe; p += 4, q += 4, o += 4) {
+      u128 t = u128(LoadGroup(p)) + LoadGroup(q) + c;
+      StoreGroup(o, u64(t));
+      c = u64(t >> 64);
+    }
+  }
+  uint32_t i = gs;
+  for (; c != 0 && i < gl; i++) {
+    u64 t = Group(x.d, i) + 1;
+    SetGroup(rd, i, t);
+    c = t == 0;
+  }
+  if (i < gl) std::memcpy(rd + 4 * i, x.d + 4 * i, 8 * size_t(gl - i));
+  if (c != 0)
+    SetGroup(rd, gl, c);
+  else if (mayCarry)
+    Resize(r, 8 * gl);
+  return r;
+}
+
+// sign(neg) * (|a| - |b|), normalised; at least one operand is a bag.
+Handle SubMag(Handle a, Handle b, bool neg) {
+  uint32_t ga = GroupsOf(a), gb = GroupsOf(b);
+  uint32_t top;  // groups of the larger magnitude that can differ
+  bool aLarger;
+  {
+    Mag x, y;
+    View(x, a);
+    View(y, b);
+    if (ga != gb) {
+      aLarger = ga > gb;
+      top = std::max(ga, gb);
+    } else {
+      uint32_t k = ga;
+      while (k > 0 && Group(x.d, k - 1) == Group(y.d, k - 1)) k--;
+      if (k == 0) return INT_0;
+      aLarger = Group(x.d, k - 1) > Group(y.d, k - 1);
+      top = k;
+    }
+  }
+  if (!aLarger) {
+    std::swap(a, b);
+    neg = !neg;
+  }
+  if (top == 1) {
+    Mag x, y;
+    View(x, a);
+    View(y, b);
+    return IntFromMag64(Group(x.d, 0) - Group(y.d, 0), neg);
+  }
+  Handle r = NewBag(neg ? TIntNeg : TIntPos, 8 * top);
+  Mag x, y;
+  View(x, a);
+  View(y, b);
+  uint32_t gs = std::min(GroupsOf(b), top);
+  u16 *rd = Digits(r);
+  u64 br = 0;
+  {
+    const u16 *p = x.d, *q = y.d, *qe = y.d + 4 * size_t(gs);
+    for (u16 *o = rd; q < qe; p += 4, q += 4, o += 4) {
+      u128 t = u128(LoadGroup(p)) - LoadGroup(q) - br;
+      StoreGroup(o, u64(t));
+      br = u64(t >> 64) & 1;
+    }
+  }
+  uint32_t i = gs;
+  for (; br != 0 && i < top; i++) {
+    u64 g = Group(x.d, i);
+    SetGroup(rd, i, g - 1);
+    br = g == 0;
+  }
+  if (i < top) std::memcpy(rd + 4 * i, x.d + 4 * i, 8 * size_t(top - i));
+  return NormInt(r);
+}
+
+// Schoolbook product r = a * b (r has na + nb groups), summed a column of
+// the result at a time: every product of two groups that lands in a column
+// goes into a three-word accumulator, whose low word is the column's group
+// and whose rest carries into the next column.
+void MulGroups(u16 *__restrict r, const u16 *__restrict a, uint32_t na, const u16 *__restrict b,
+               uint32_t nb) {
+  u128 acc = 0;  // the column's sum, below 2^192: acc + 2^128 * hi
+  for (uint32_t k = 0; k + 1 < na + nb; k++) {
+    uint32_t first = k + 1 > nb ? k + 1 - nb : 0, last = k < na ? k : na - 1;
+    u64 hi = 0;
+    const u16 *x = a + 4 * size_t(first), *xe = a + 4 * size_t(last), *y = b + 4 * size_t(k - first);
+    for (; x <= xe; x += 4, y -= 4) {
+      u128 p = u128(LoadGroup(x)) * LoadGroup(y);
+      acc += p;
+      hi += acc < p;
+    }
+    SetGroup(r, k, u64(acc));
+    acc = (acc >> 64) | (u128(hi) << 64);
+  }
+  SetGroup(r, na + nb - 1, u64(acc));
+}
+
+// The square r = a * a (r has 2n groups), a column at a time: the products
+// of two different groups once, doubled, plus the square of the middle one.
+void SquareGroups(u16 *__restrict r, const u16 *__restrict a, uint32_t n) {
+  u128 carry = 0;
+  for (uint32_t k = 0; k + 1 < 2 * n; k++) {
+    u128 acc = 0;
+    u64 hi = 0;
+    uint32_t first = k + 1 > n ? k + 1 - n : 0;
+    const u16 *x = a + 4 * size_t(first), *y = a + 4 * size_t(k - first);
+    for (; x < y; x += 4, y -= 4) {
+      u128 p = u128(LoadGroup(x)) * LoadGroup(y);
+      acc += p;
+      hi += acc < p;
+    }
+    hi = (hi << 1) | u64(acc >> 127);
+    acc <<= 1;
+    if (k % 2 == 0) {
+      u64 m = Group(a, k / 2);
+      u128 p = u128(m) * m;
+      acc += p;
+      hi += acc < p;
+    }
+    acc += carry;
+    hi += acc < carry;
+    SetGroup(r, k, u64(acc));
+    carry = (acc >> 64) | (u128(hi) << 64);
+  }
+  SetGroup(r, 2 * n - 1, u64(carry));
+}
+
+// b^e for a machine-word exponent: right-to-left binary powering from 1.
+Handle PowSmallExp(Handle b, u32 e) {
+  Handle res = IntToHd(1), sq = b;
+  for (;;) {
+    if (e & 1) res = ProdInt(res, sq);
+    e >>= 1;
+    if (e == 0) return res;
+    sq = ProdInt(sq, sq);
+  }
+}
+
+// Printer buffers: a working copy of the digits and the base-10000 digits.
+uint16_t PrIntC[1000];
+uint16_t PrIntD[1208];
+
+Handle FunIsInt(Handle call) {
+  if (NrArgs(call) != 1) return Error("usage: IsInt( <obj> )");
+  Handle v = EvalArg(call, 1);
+  if (v == 0 || v == HdVoid) return Error("IsInt: function must return a value");
+  return BoolHd(IsIntType(BagType(v)));
+}
+
+}  // namespace
+
+Handle EvInt(Handle h) { return h; }
+
+Handle SumInt(Handle a, Handle b) {
+  if (a & b & 1) {
+    int64_t s = int64_t(HdToInt(a)) + HdToInt(b);
+    if (FitsSmallInt(s)) return IntToHd(int32_t(s));
+    return IntFromMag64(s < 0 ? u64(-s) : u64(s), s < 0);
+  }
+  bool na = IsNegInt(a);
+  return na == IsNegInt(b) ? AddMag(a, b, na) : SubMag(a, b, na);
+}
+
+Handle DiffInt(Handle a, Handle b) {
+  if (a & b & 1) {
+    int64_t s = int64_t(HdToInt(a)) - HdToInt(b);
+    if (FitsSmallInt(s)) return IntToHd(int32_t(s));
+    return IntFromMag64(s < 0 ? u64(-s) : u64(s), s < 0);
+  }
+  bool na = IsNegInt(a);
+  return na != IsNegInt(b) ? AddMag(a, b, na) : SubMag(a, b, na);
+}
+
+Handle ProdInt(Handle a, Handle b) {
+  if (a & b & 1) {
+    int64_t p = int64_t(HdToInt(a)) * HdToInt(b);
+    if (FitsSmallInt(p)) return IntToHd(int32_t(p));
+    return IntFromMag64(p < 0 ? u64(-p) : u64(p), p < 0);
+  }
+  if (b & 1) std::swap(a, b);
+  if (a & 1) {
+    // Immediate times bag.
+    int32_t x = HdToInt(a);
+    if (x == 0) return INT_0;
+    if (x == 1) return b;
+    bool neg = (x < 0) != (HR(b)->type == TIntNeg);
+    if (x == -1) return IsBag2To28(b) ? IntToHd(SmallIntMin) : CopyMag(b, neg);
+    u64 m = x < 0 ? u64(-int64_t(x)) : u64(x);
+    uint32_t g = NrGroups(b);
+    Handle r = NewBag(neg ? TIntNeg : TIntPos, 8 * (g + 1));
+    const u16 *bd = Digits(b);
+    u16 *rd = Digits(r);
+    u64 c = 0;
+    for (uint32_t i = 0; i < g; i++) {
+      u128 t = u128(Group(bd, i)) * m + c;
+      SetGroup(rd, i, u64(t));
+      c = u64(t >> 64);
+    }
+    if (c != 0)
+      SetGroup(rd, g, c);
+    else
+      Resize(r, 8 * g);
+    return r;
+  }
+  uint32_t ga = NrGroups(a), gb = NrGroups(b);
+  Handle r = NewBag(HR(a)->type == HR(b)->type ? TIntPos : TIntNeg, 8 * (ga + gb));
+  u16 *rd = Digits(r);
+  if (a == b)
+    SquareGroups(rd, Digits(a), ga);
+  else
+    MulGroups(rd, Digits(a), ga, Digits(b), gb);
+  if (Group(rd, ga + gb - 1) == 0) Resize(r, 8 * (ga + gb - 1));
+  return r;
+}
+
+Handle PowInt(Handle b, Handle e) {
+  if (e & 1) {
+    int32_t n = HdToInt(e);
+    if (n >= 0) return PowSmallExp(b, u32(n));
+    if (b == INT_0) return Error("IntOps: 0 ^ %d is not defined", n);
+    if (b == IntToHd(1)) return b;
+    if (b == IntToHd(-1)) return (n & 1) ? b : IntToHd(1);
+    // 1 / b^-n: the quotient of two integers is the rationals' business.
+    Handle p = PowSmallExp(b, u32(-int64_t(n)));
+    return TabQuo[TInt][BagType(p)](IntToHd(1), p);
+  }
+  bool eneg = HR(e)->type == TIntNeg;
+  if (b == INT_0) return eneg ? Error("IntOps: 0 ^ <exponent> is not defined") : INT_0;
+  if (b == IntToHd(1)) return b;
+  if (b == IntToHd(-1)) return (Digits(e)[0] & 1) ? b : IntToHd(1);
+  return Error("Integer operations: <exponent> is to large");
+}
+
+Handle EqInt(Handle a, Handle b) {
+  if ((a | b) & 1) return BoolHd(a == b);
+  uint32_t size = BagSize(a);
+  return BoolHd(HR(a)->type == HR(b)->type && size == BagSize(b) &&
+                std::memcmp(BagData(a), BagData(b), size) == 0);
+}
+
+Handle LtInt(Handle a, Handle b) {
+  if (a & b & 1) return BoolHd(int32_t(a) < int32_t(b));
+  if (a & 1) return BoolHd(HR(b)->type == TIntPos);
+  if (b & 1) return BoolHd(HR(a)->type == TIntNeg);
+  int ta = HR(a)->type, tb = HR(b)->type;
+  if (ta != tb) return BoolHd(ta == TIntNeg);
+  bool pos = ta == TIntPos;
+  uint32_t ga = NrGroups(a), gb = NrGroups(b);
+  if (ga != gb) return BoolHd((ga < gb) == pos);
+  const u16 *x = Digits(a), *y = Digits(b);
+  for (uint32_t i = ga; i-- > 0;) {
+    u64 gx = Group(x, i), gy = Group(y, i);
+    if (gx != gy) return BoolHd((gx < gy) == pos);
+  }
+  return HdFalse;
+}
+
+void PrInteger(Handle h) {
+  if (h & 1) {
+    Pr("%>%d%<", HdToInt(h));
+    return;
+  }
+  uint32_t nd = BagSize(h) / 2;
+  if (nd >= 1000) {
+    Pr("<<an integer too large to be printed>>");
+    return;
+  }
+  bool neg = HR(h)->type == TIntNeg;
+  std::memcpy(PrIntC, BagData(h), 2 * nd);
+  nd = SignificantDigits(PrIntC, nd);
+  uint32_t k = 0;
+  while (nd > 0) {
+    u32 r = 0;
+    for (uint32_t i = nd; i-- > 0;) {
+      u32 w = (r << 16) | PrIntC[i];
+      PrIntC[i] = uint16_t(w / 10000);
+      r = w % 10000;
+    }
+    PrIntD[k++] = uint16_t(r);
+    nd = SignificantDigits(PrIntC, nd);
+  }
+  Pr(neg ? "%>-%d" : "%>%d", PrIntD[k - 1]);
+  while (k-- > 1) Pr("%04d", PrIntD[k - 1]);
+  Pr("%<");
+}
+
+void InitInt() {
+  for (int t = TInt; t <= TIntNeg; t++) {
+    InstEvFunc(t, EvInt);
+    InstPrFunc(t, PrInteger);
+  }
+  for (int l = TInt; l <= TIntNeg; l++) {
+    for (int r = TInt; r <= TIntNeg; r++) {
+      TabSum[l][r] = SumInt;
+      TabDiff[l][r] = DiffInt;
+      TabProd[l][r] = ProdInt;
+      TabMod[l][r] = ModInt;
+      TabPow[l][r] = PowInt;
+      TabEq[l][r] = EqInt;
+      TabLt[l][r] = LtInt;
+    }
+  }
+  InstIntFunc("IsInt", FunIsInt);
+  InstIntFunc("QuoInt", FunQuo);
+  InstIntFunc("RemInt", FunRem);
+  InstIntFunc("GcdInt", FunGcdInt);
+}

@@ -1,0 +1,274 @@
+// Integer division (quotient truncated toward zero, remainder with the
+// dividend's sign, mod in [0, |divisor|)), the greatest common divisor, and
+// the built-ins QuoInt, RemInt and GcdInt.
+//
+// Divisors of at most 17 bits use short division, one digit at a time.
+// Larger ones use long division a group of four digits per quotient
+// position, with the normalising shift applied on the fly to the few groups
+// that the trial quotient needs.
+#include <utility>
+
+#include "kernel/eval.h"
+#include "kernel/zem.h"
+#include "numbers/integer.h"
+#include "numbers/integer_digits.h"
+
+using namespace zint;
+
+namespace {
+
+const char *const ZeroDivisor = "Integer operations: <divisor> must be nonzero";
+
+inline bool IsShortDivisor(int32_t d) { return d >= -65536 && d <= 65535; }
+inline u32 AbsSmall(int32_t d) { return d < 0 ? u32(-int64_t(d)) : u32(d); }
+
+// Group k of the row w shifted left by s, with the next lower group's top
+// bits; there is no group below w's first.
+inline u64 Shifted(const u16 *w, int64_t k, int s) {
+  u64 hi = Group(w, uint32_t(k)) << s;
+  u64 lo = (s != 0 && k > 0) ? Group(w, uint32_t(k - 1)) >> (64 - s) : 0;
+  return hi | lo;
+}
+
+// Long division of u by v, a group (four digits) per quotient position.  u
+// has nu significant groups and a zero group above them; v has n >= 1
+// significant groups.  Afterwards u holds the remainder (its groups from n
+// upwards are zero) and, unless q is null, q's groups 0..nu-n the quotient
+// (q must be zero-filled).
+//
+// The trial quotient group comes from the top three groups of the window and
+// the top two of the divisor, all shifted left by the divisor's leading zero
+// bits; the shift is applied on the fly and never to the stored operands.
+// After its correction the trial group is exact or one too large, in which
+// case the divisor is added back once.
+void DivGroups(u16 *u, uint32_t nu, const u16 *v, uint32_t n, u16 *q) {
+  if (nu < n) return;
+  int s = __builtin_clzll(Group(v, n - 1));
+  u64 v1 = Shifted(v, n - 1, s), v2 = n >= 2 ? Shifted(v, n - 2, s) : 0;
+  for (int64_t j = int64_t(nu) - n; j >= 0; j--) {
+    u16 *w = u + 4 * j;  // the window: groups j .. j+n of u
+    u64 w1 = Shifted(u, j + n, s), w2 = Shifted(u, j + n - 1, s);
+    u64 w3 = n >= 2 ? Shifted(u, j + n - 2, s) : 0;
+    if (w1 == 0 && w2 == 0) continue;
+    u64 qh;
+    u128 rh;  // top two window groups less qh times v1
+    if (w1 >= v1) {
+      qh = ~u64(0);
+      rh = ((u128(w1) << 64) | w2) - u128(qh) * v1;
+    } else {
+      u128 top = (u128(w1) << 64) | w2;
+      qh = u64(top / v1);
+      rh = top - u128(qh) * v1;
+    }
+    while ((rh >> 64) == 0 && u128(qh) * v2 > ((rh << 64) | w3)) {
+      qh--;
+      rh += v1;
+    }
+    // w -= qh * v
+    u64 k = 0;
+    const u16 *y = v, *ye = v + 4 * size_t(n);
+    for (u16 *x = w; y < ye; x += 4, y += 4) {
+      u128 p = u128(qh) * LoadGroup(y) + k;
+      u64 lo = u64(p), g = LoadGroup(x);
+      StoreGroup(x, g - lo);
+      k = u64(p >> 64) + (g < lo);
+    }
+    u64 g = Group(w, n);
+    SetGroup(w, n, g - k);
+    if (g < k) {
+      u64 c = 0;
+      y = v;
+      for (u16 *x = w; y < ye; x += 4, y += 4) {
+        u128 t = u128(LoadGroup(x)) + LoadGroup(y) + c;
+        StoreGroup(x, u64(t));
+        c = u64(t >> 64);
+      }
+      SetGroup(w, n, Group(w, n) + c);
+      qh--;
+    }
+    if (q) SetGroup(q, uint32_t(j), qh);
+  }
+}
+
+// Number of groups up to the top nonzero one.
+inline uint32_t SignificantGroups(const u16 *d, uint32_t groups) {
+  while (groups > 0 && Group(d, groups - 1) == 0) groups--;
+  return groups;
+}
+
+enum DivMode { Quo, Rem, Mod };
+
+// a + |d| for a negative remainder a: SumInt with a positive divisor,
+// DiffInt with a negative one.
+inline Handle AddAbs(Handle a, Handle d) { return IsNegInt(d) ? DiffInt(a, d) : SumInt(a, d); }
+
+// Division of a bag by a divisor of at most 17 bits (d != 0).
+Handle ShortDiv(Handle a, int32_t d, DivMode mode) {
+  u32 m = AbsSmall(d);
+  bool aneg = HR(a)->type == TIntNeg;
+  uint32_t nd = BagSize(a) / 2;
+  if (mode == Quo) {
+    Handle r = NewBag(aneg != (d < 0) ? TIntNeg : TIntPos, BagSize(a));
+    const u16 *ad = Digits(a);
+    u16 *qd = Digits(r);
+    u32 rem = 0;
+    for (uint32_t i = nd; i-- > 0;) {
+      u32 w = (rem << 16) | ad[i];
+      qd[i] = u16(w / m);
+      rem = w % m;
+    }
+    return NormInt(r);
+  }
+  const u16 *ad = Digits(a);
+  u32 r = (m & (m - 1)) == 0 ? ad[0] & (m - 1) : ModDigits(ad, nd, m);
+  if (mode == Rem) return IntToHd(aneg ? -int32_t(r) : int32_t(r));
+  return IntToHd(!aneg || r == 0 ? int32_t(r) : int32_t(m - r));
+}
+
+// Division of a bag a by a bag or by an immediate beyond 17 bits.
+Handle LongDiv(Handle a, Handle b, DivMode mode) {
+  u16 own[4];
+  if (b & 1) StoreGroup(own, AbsSmall(HdToInt(b)));
+  uint32_t ga = NrGroups(a), gb = (b & 1) ? 1 : NrGroups(b);
+  bool aneg = HR(a)->type == TIntNeg, bneg = IsNegInt(b);
+  if (ga < gb) {
+    if (mode == Quo) return INT_0;
+    return mode == Mod && aneg ? AddAbs(a, b) : a;
+  }
+  Handle rem = NewBag(aneg ? TIntNeg : TIntPos, 8 * (ga + 1));
+  Handle quo = mode == Quo ? NewBag(aneg == bneg ? TIntPos : TIntNeg, 8 * (ga + 1 - gb)) : 0;
+  u16 *u = Digits(rem);
+  std::memcpy(u, Digits(a), 8 * size_t(ga));
+  const u16 *v = (b & 1) ? own : Digits(b);
+  DivGroups(u, SignificantGroups(u, ga), v, SignificantGroups(v, gb), quo ? Digits(quo) : nullptr);
+  if (mode == Quo) return NormInt(quo);
+  Handle r = NormInt(rem);
+  return mode == Mod && r != INT_0 && aneg ? AddAbs(r, b) : r;
+}
+
+// The three divisions share their dispatch over immediates and bags.
+Handle Divide(Handle a, Handle b, DivMode mode) {
+  if (a & b & 1) {
+    int64_t x = HdToInt(a), y = HdToInt(b);
+    if (y == 0) return Error(ZeroDivisor);
+    if (mode == Quo) {
+      int64_t q = x / y;
+      return FitsSmallInt(q) ? IntToHd(int32_t(q)) : IntFromMag64(u64(q), false);
+    }
+    if (mode == Rem) return IntToHd(int32_t(x % y));
+    int64_t m = y < 0 ? -y : y;
+    return IntToHd(int32_t(x >= 0 ? x % m : (m - (-x) % m) % m));
+  }
+  if (a & 1) {
+    // |a| <= 2^28 <= |b|: only -2^28 and the bag 2^28 meet.
+    bool meet = a == IntToHd(SmallIntMin) && IsBag2To28(b);
+    if (mode == Quo) return meet ? IntToHd(-1) : INT_0;
+    if (meet) return INT_0;
+    return mode == Mod && int32_t(a) < 0 ? AddAbs(a, b) : a;
+  }
+  if (b & 1) {
+    int32_t d = HdToInt(b);
+    if (d == 0) return Error(ZeroDivisor);
+    if (IsShortDivisor(d)) return ShortDiv(a, d, mode);
+  }
+  return LongDiv(a, b, mode);
+}
+
+inline u32 EuclidWords(u32 x, u32 y) {
+  while (y != 0) {
+    u32 t = x % y;
+    x = y;
+    y = t;
+  }
+  return x;
+}
+
+// Evaluates the two arguments of a built-in, first to last; false (after
+// setting result to what Error returns) when one is not an integer.
+bool TwoIntArgs(Handle call, const char *usage, Handle &a, Handle &b, Handle &result) {
+  if (NrArgs(call) != 2) {
+    result = Error(usage);
+    return false;
+  }
+  a = EvalArg(call, 1);
+  if (a == 0 || !IsIntType(BagType(a))) {
+    result = Error(usage);
+    return false;
+  }
+  b = EvalArg(call, 2);
+  if (b == 0 || !IsIntType(BagType(b))) {
+    result = Error(usage);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Handle QuoInt(Handle a, Handle b) { return Divide(a, b, Quo); }
+Handle RemInt(Handle a, Handle b) { return Divide(a, b, Rem); }
+Handle ModInt(Handle a, Handle b) { return Divide(a, b, Mod); }
+
+Handle GcdInt(Handle a, Handle b) {
+  if (a & b & 1) {
+    u32 g = EuclidWords(AbsSmall(HdToInt(a)), AbsSmall(HdToInt(b)));
+    return g == (1u << 28) ? IntFromMag64(g, false) : IntToHd(int32_t(g));
+  }
+  if ((a | b) & 1) {
+    Handle im = (a & 1) ? a : b, bag = (a & 1) ? b : a;
+    int32_t m = HdToInt(im);
+    if (IsShortDivisor(m)) {
+      if (m == 0) return HR(bag)->type == TIntNeg ? CopyMag(bag, false) : bag;
+      u32 am = AbsSmall(m);
+      u32 r = ModDigits(Digits(bag), BagSize(bag) / 2, am);
+      return IntToHd(int32_t(EuclidWords(am, r)));
+    }
+  }
+  // Euclid on working copies, each one group longer than its operand, with
+  // the remainder taken in place; machine words finish once the divisor
+  // has a single digit.
+  uint32_t ga = (a & 1) ? 1 : NrGroups(a), gb = (b & 1) ? 1 : NrGroups(b);
+  Handle hu = NewBag(TIntPos, 8 * (ga + 1));
+  Handle hv = NewBag(TIntPos, 8 * (gb + 1));
+  {
+    Mag x, y;
+    View(x, a);
+    View(y, b);
+    std::memcpy(Digits(hu), x.d, 8 * size_t(ga));
+    std::memcpy(Digits(hv), y.d, 8 * size_t(gb));
+  }
+  u16 *u = Digits(hu), *v = Digits(hv);
+  uint32_t nu = SignificantGroups(u, ga), nv = SignificantGroups(v, gb);
+  for (;;) {
+    if (nv == 0) return NormInt(hu);
+    if (nv == 1 && Group(v, 0) <= 0xFFFF) {
+      u32 d = v[0];
+      return IntToHd(int32_t(EuclidWords(d, ModDigits(u, 4 * nu, d))));
+    }
+    if (nu >= nv) {
+      DivGroups(u, nu, v, nv, nullptr);
+      nu = SignificantGroups(u, nv);
+    }
+    std::swap(u, v);
+    std::swap(nu, nv);
+    std::swap(hu, hv);
+  }
+}
+
+Handle FunQuo(Handle call) {
+  Handle a, b, result;
+  if (!TwoIntArgs(call, "usage: QuoInt( <int>, <int> )", a, b, result)) return result;
+  return QuoInt(a, b);
+}
+
+Handle FunRem(Handle call) {
+  Handle a, b, result;
+  if (!TwoIntArgs(call, "usage: RemInt( <int>, <int> )", a, b, result)) return result;
+  return RemInt(a, b);
+}
+
+Handle FunGcdInt(Handle call) {
+  Handle a, b, result;
+  if (!TwoIntArgs(call, "usage: GcdInt( <int>, <int> )", a, b, result)) return result;
+  return GcdInt(a, b);
+}

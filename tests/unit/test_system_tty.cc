@@ -1,0 +1,570 @@
+// The terminal side of the system layer through a real pseudo-terminal: raw
+// mode and its restore, job control, the interrupt key, the end of the
+// terminal, and the line editor with what it shows on the screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Driver(const char *name) { return std::string(ZEM_DRIVER_DIR) + "/" + name; }
+
+// A program on the slave side of a pseudo-terminal, as session leader with
+// the terminal as its controlling terminal; its standard error is a pipe for
+// results.  What it writes on the terminal feeds a small screen model.
+struct PtyOptions {
+  bool ignoreHangup = false;  // the program ignores the hangup signal
+  bool stdoutNull = false;    // standard output goes to /dev/null, not the terminal
+  bool stderrTty = false;     // standard error is the terminal too
+};
+
+class Pty {
+ public:
+  explicit Pty(const std::vector<std::string> &args, PtyOptions opt = {}) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    std::string slave = ptsname(master_);
+    int res[2];
+    EXPECT_EQ(pipe(res), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int fd = open(slave.c_str(), O_RDWR);
+      if (fd < 0) _exit(126);
+      ioctl(fd, TIOCSCTTY, 0);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(opt.stderrTty ? fd : res[1], 2);
+      if (opt.stdoutNull) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+      }
+      close(fd);
+      close(res[0]);
+      close(res[1]);
+      close(master_);
+      signal(SIGHUP, opt.ignoreHangup ? SIG_IGN : SIG_DFL);
+      signal(SIGINT, SIG_DFL);
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(res[1]);
+    results_ = res[0];
+    rows_.assign(1, "");
+  }
+  ~Pty() {
+    if (!finished_) {
+      kill(pid_, SIGKILL);
+      Finish();
+    }
+  }
+
+  void Send(const std::string &keys) {
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
+
+  // The next result line of the program ("" when none comes in time).
+  std::string Next(int ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      size_t nl = pending_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        // A result "LINE:text\n" carries the line's own '\n'.
+        if (line.compare(0, 5, "LINE:") == 0) {
+          size_t nl2 = pending_.find('\n');
+          if (nl2 == 0) pending_.erase(0, 1);
+          return line + "\n";
+        }
+        return line;
+      }
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         end - std::chrono::steady_clock::now())
+                         .count());
+      if (left <= 0 || !Pump(left)) return "";
+    }
+  }
+
+  // Waits until the terminal is in raw mode (or back in normal mode).
+  bool WaitMode(bool raw) {
+    for (int i = 0; i < 10000; i++) {
+      Pump(0);
+      struct termios t;
+      if (tcgetattr(master_, &t) == 0 && ((t.c_lflag & ICANON) == 0) == raw) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  // Types one line's keys once the editor waits for them and answers the
+  // line the program read.
+  std::string Line(const std::string &keys) {
+    EXPECT_TRUE(WaitMode(true));
+    Send(keys);
+    return Next();
+  }
+
+  struct termios Modes() {
+    struct termios t;
+    memset(&t, 0, sizeof t);
+    EXPECT_EQ(tcgetattr(master_, &t), 0);
+    return t;
+  }
+
+  // The screen row the terminal cursor is on, without trailing blanks.
+  std::string Row() {
+    Pump(50);
+    return Trim(rows_[row_]);
+  }
+  // Waits until some row shows text.
+  bool HasRow(const std::string &text, int tries = 200) {
+    for (int i = 0; i <= tries; i++) {
+      for (auto &r : rows_)
+        if (Trim(r) == text) return true;
+      Pump(50);
+    }
+    return false;
+  }
+  // Waits until the screen has more than n rows; answers their number.
+  int RowsAfter(int n) {
+    for (int i = 0; i < 200 && int(rows_.size()) <= n; i++) Pump(50);
+    return int(rows_.size());
+  }
+  // Waits until the bell has rung n times in all; answers the count.
+  std::string Dump() {
+    std::string all;
+    for (auto &r : rows_) all += Trim(r) + "|\n";
+    return all;
+  }
+  int Bells(int n = 0) {
+    for (int i = 0; i < 200 && bells_ < n; i++) Pump(50);
+    Pump(20);
+    return bells_;
+  }
+
+  void CloseMaster() {
+    close(master_);
+    master_ = -1;
+  }
+
+  // Waits for the program to end (the terminal stays open meanwhile, so
+  // that it sees no hangup), then closes everything.
+  int Finish() {
+    int status = 0;
+    for (int i = 0; i < 20000; i++) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+      Pump(1);
+    }
+    if (master_ >= 0) CloseMaster();
+    if (results_ >= 0) close(results_);
+    results_ = -1;
+    finished_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Waits until the cursor's row shows text; answers the row.
+  std::string WaitRow(const std::string &text) {
+    for (int i = 0; i < 200 && Trim(rows_[row_]) != text; i++) Pump(50);
+    return Trim(rows_[row_]);
+  }
+
+ private:
+  static std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  void Screen(unsigned char c) {
+    if (c == '\r') {
+      col_ = 0;
+    } else if (c == '\n') {
+      if (++row_ == int(rows_.size())) rows_.push_back("");
+    } else if (c == '\b') {
+      if (col_ > 0) col_--;
+    } else if (c == 7) {
+      bells_++;
+    } else if (c >= 32) {
+      std::string &r = rows_[row_];
+      if (int(r.size()) <= col_) r.resize(size_t(col_) + 1, ' ');
+      r[size_t(col_++)] = char(c);
+    }
+  }
+  // Reads what is there (waiting at most ms for something); false when
+  // nothing came.
+  bool Pump(int ms) {
+    bool got = false;
+    for (;;) {
+      struct pollfd p[2];
+      int n = 0;
+      if (results_ >= 0) p[n++] = {results_, POLLIN, 0};
+      if (master_ >= 0 && !masterDone_) p[n++] = {master_, POLLIN, 0};
+      if (n == 0 || poll(p, nfds_t(n), got ? 0 : ms) <= 0) return got;
+      bool any = false;
+      for (int i = 0; i < n; i++) {
+        if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+        char buf[4096];
+        ssize_t k = read(p[i].fd, buf, sizeof buf);
+        if (k <= 0) {
+          // The program has closed its side: nothing more comes from there.
+          if (p[i].fd == results_) {
+            close(results_);
+            results_ = -1;
+          } else {
+            masterDone_ = true;
+          }
+          continue;
+        }
+        any = true;
+        if (p[i].fd == results_) {
+          pending_.append(buf, size_t(k));
+        } else {
+          for (ssize_t j = 0; j < k; j++) Screen(static_cast<unsigned char>(buf[j]));
+        }
+      }
+      if (!any) {
+        if (n > (results_ >= 0) + (master_ >= 0 && !masterDone_)) continue;  // a side closed
+        return got;
+      }
+      got = true;
+    }
+  }
+
+  int master_ = -1, results_ = -1;
+  bool masterDone_ = false, finished_ = false;
+  pid_t pid_ = -1;
+  std::string pending_;
+  std::vector<std::string> rows_;
+  int row_ = 0, col_ = 0, bells_ = 0;
+};
+
+// ---- raw mode, job control, interrupts -------------------------------------
+
+TEST(Terminal, RawModeDeliversControlKeysAndIsRestored) {
+  Pty t({Driver("systty"), "raw", "-q", "-r"});
+  ASSERT_EQ(t.Next(), "raw 1");
+  struct termios raw = t.Modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u) << "the suspend key must still work";
+  EXPECT_EQ(raw.c_iflag & IXON, 0u);
+  EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+  // The interrupt, Ctrl-S and the quit key arrive as ordinary keys.
+  t.Send("\x03\x13\x1cq");
+  EXPECT_EQ(t.Next(), "key 3");
+  EXPECT_EQ(t.Next(), "key 19");
+  EXPECT_EQ(t.Next(), "key 28");
+  EXPECT_EQ(t.Next(), "key 113");
+  EXPECT_EQ(t.Next(), "stopped");
+  struct termios normal = t.Modes();
+  EXPECT_NE(normal.c_lflag & ICANON, 0u);
+  EXPECT_NE(normal.c_lflag & ECHO, 0u);
+  EXPECT_NE(normal.c_iflag & IXON, 0u);
+  EXPECT_EQ(normal.c_cc[VINTR], 3);
+  t.Send("\n");
+  EXPECT_EQ(t.Finish(), 0);
+}
+
+TEST(Terminal, SuspendRestoresTheTerminalAndContinueReentersRawMode) {
+  Pty t({Driver("systty"), "jobctl", "-q", "-r"});
+  std::string pid = t.Next();
+  ASSERT_EQ(pid.compare(0, 4, "pid "), 0) << pid;
+  pid_t editor = atoi(pid.c_str() + 4);
+  ASSERT_TRUE(t.WaitMode(true));
+  t.Send("ab");
+  ASSERT_EQ(t.WaitRow("zem> ab"), "zem> ab");
+  t.Send("\x1a");
+  ASSERT_TRUE(t.WaitMode(false));
+  // The editor is stopped, with the terminal's modes back.
+  char state = '?';
+  for (int i = 0; i < 2000 && state != 'T'; i++) {
+    std::ifstream stat("/proc/" + std::to_string(editor) + "/stat");
+    std::string s;
+    std::getline(stat, s);
+    size_t close = s.rfind(')');
+    if (close != std::string::npos && close + 2 < s.size()) state = s[close + 2];
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(state, 'T');
+  EXPECT_NE(t.Modes().c_lflag & ECHO, 0u);
+  kill(editor, SIGCONT);
+  ASSERT_TRUE(t.WaitMode(true));
+  t.Send("c\r");
+  EXPECT_EQ(t.Next(), "LINE:abc\n");
+  EXPECT_EQ(t.Line("quit\r"), "LINE:quit\n");
+  EXPECT_EQ(t.Finish(), 0);
+}
+
+TEST(Terminal, InterruptKeyDuringAComputation) {
+  Pty t({Driver("systty"), "intr", "-q", "-r"});
+  ASSERT_EQ(t.Next(), "ready");
+  t.Send("\x03");
+  EXPECT_EQ(t.Next(), "intr 0");
+  EXPECT_EQ(t.Finish(), 0);
+}
+
+TEST(Terminal, VanishedTerminalEndsTheInput) {
+  PtyOptions opt;
+  opt.ignoreHangup = true;
+  Pty t({Driver("systty"), "edit", "-q", "-r"}, opt);
+  ASSERT_TRUE(t.WaitMode(true));
+  t.Send("partial");
+  ASSERT_EQ(t.WaitRow("zem> partial"), "zem> partial");
+  t.CloseMaster();
+  // The line typed so far is the last one; then the input has ended.  Output
+  // that can no longer be written is reported once for each stream.
+  std::vector<std::string> lines;
+  int warnings = 0;
+  for (std::string r = t.Next(); !r.empty(); r = t.Next()) {
+    if (r == "zem: 'SyFputs' cannot write, maybe your file system is full?") warnings++;
+    else if (r != "zem: 'ioctl' could not turn off raw mode!") lines.push_back(r);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"LINE:partial\n", "EOF", "EOF", "EOF"}));
+  EXPECT_LE(warnings, 2);
+  EXPECT_EQ(t.Finish(), 0);
+}
+
+TEST(Terminal, StandardStreamsOnTheTerminal) {
+  // Standard error on the same terminal as standard input: the error input
+  // reads standard input.
+  PtyOptions both;
+  both.stderrTty = true;
+  Pty t({Driver("sysinit"), "-q", "-r"}, both);
+  EXPECT_TRUE(t.HasRow("errin=2")) << t.Dump();
+  EXPECT_EQ(t.Finish(), 0);
+  // Standard output elsewhere: the editor echoes on the terminal by its name,
+  // while the prompt goes to standard output.
+  PtyOptions away;
+  away.stdoutNull = true;
+  Pty e({Driver("systty"), "edit", "-q", "-r"}, away);
+  EXPECT_EQ(e.Line("abc\x02X\r"), "LINE:abXc\n");
+  EXPECT_TRUE(e.HasRow("abXc"));
+}
+
+// ---- the line editor --------------------------------------------------------
+
+struct KeyCase {
+  std::string keys, line;
+};
+
+void RunCases(Pty &t, const std::vector<KeyCase> &cases) {
+  for (auto &c : cases) EXPECT_EQ(t.Line(c.keys), "LINE:" + c.line) << c.keys;
+}
+
+const std::string Esc = "\x1b";
+
+TEST(LineEditor, MotionDeletionAndSearch) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  RunCases(t, {
+                  {"abcdef" + Esc + "3\x02X\r", "abcXdef\n"},
+                  {"ab\x14\r", "ba\n"},
+                  {"ab\x04\r", "ab\n"},
+                  {"ab\x01\x04\r", "b\n"},
+                  {"abc\x08\x7f\r", "a\n"},
+                  {"abc\x01\x02\x06\x06\x05\x06Z\r", "abcZ\n"},
+                  {"one two three\x01" + Esc + "f" + Esc + "fX\r", "one twoX three\n"},
+                  {"one two three" + Esc + "bY\r", "one two Ythree\n"},
+                  {"abcabc\x12" "bX\r", "abcaXbc\n"},
+                  {"abcabc\x01\x13" "cY\r", "abYcabc\n"},
+                  {"abc\x01\x12" "cY\r", "Yabc\n"},
+                  // Keys that are no command insert themselves.
+                  {"a\x03" "b\r", "a\x03" "b\n"},
+                  {"\x16\x01\x16\x02\r", "\x01\x02\n"},
+                  {Esc + "\x16" "a\r", "\xe1\n"},
+                  {Esc + "x" + Esc + "[H\r", "xH\n"},
+                  {"\x1d\x07\r", "\x1d\x07\n"},
+              });
+}
+
+TEST(LineEditor, CountsAndCase) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  RunCases(t, {
+                  {"\x15x\r", "xxxx\n"},
+                  {"\x15\x15x\r", std::string(16, 'x') + "\n"},
+                  {"\x15" "12x\r", std::string(12, 'x') + "\n"},
+                  {Esc + "12x\r", std::string(12, 'x') + "\n"},
+                  {Esc + "2\x15y\r", std::string(8, 'y') + "\n"},
+                  {Esc + "0z\r", "\n"},
+                  {"a bc\x01" + Esc + "cX\r", "A bcX\n"},
+                  {"hello world\x01" + Esc + "u\r", "HELLO world\n"},
+                  {"hello world\x01" + Esc + "U" + Esc + "uX\r", "HELLO WORLDX\n"},
+                  {"ABC DEF\x01" + Esc + "l\r", "abc DEF\n"},
+                  {"  x1y z\x01" + Esc + "c\r", "  X1y z\n"},
+              });
+}
+
+TEST(LineEditor, KillsCollectIntoTheYankText) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  RunCases(t, {
+                  {"abc\x01\x0b\x19!\r", "abc!\n"},
+                  {"foo bar baz\x01" + Esc + "d" + Esc + "d\x05 \x19\r", " baz foo bar\n"},
+                  {"foo bar baz\x01" + Esc + "d\x06\x02" + Esc + "d\x05\x19\r", " baz bar\n"},
+                  {"one two" + Esc + "\x7f\x01\x19\r", "twoone \n"},
+                  {"a b" + Esc + "\x7f" + Esc + "\x7f\x19\x19\r", "a ba b\n"},
+                  {"abc\x18\x19\x19\r", "abcabc\n"},
+                  // The yank text lives on from line to line.
+                  {"\x19\r", "abc\n"},
+              });
+}
+
+TEST(LineEditor, HistoryBrowsing) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  RunCases(t, {
+                  {"y:=2;\r", "y:=2;\n"},
+                  {"x:=1;\r", "x:=1;\n"},
+                  // The newest matching line, then nothing: the rest is deleted.
+                  {"x\x10\x10\r", "x\n"},
+                  {"x:\x10\r", "x:=1;\n"},
+                  {"\x10\x10\r", "x\n"},
+                  {Esc + "<\r", "y:=2;\n"},
+                  {"\x0c-\x0c\r", "y:=2;-y:=2;\n"},
+                  {Esc + "[A\r", "y:=2;-y:=2;\n"},
+                  {"abc" + Esc + ">\r", "\n"},
+                  // The oldest line, then the lines entered after it.
+                  {Esc + "<\x0e\r", "x:=1;\n"},
+                  {Esc + "<\x0e\x0e\r", "x\n"},
+                  // Lines copied with their prompt are read without it but kept with it.
+                  {"zem> 1+1;\r", "1+1;\n"},
+                  {"\x10\x01\x04\r", "em> 1+1;\n"},
+                  {"brk> > 2;\r", "2;\n"},
+                  {"> zem> 3;\r", "zem> 3;\n"},
+              });
+}
+
+TEST(LineEditor, CtrlOAcceptsTheFollowingLines) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  RunCases(t, {{"a\r", "a\n"}, {"b\r", "b\n"}, {"c\r", "c\n"}, {"d\r", "d\n"}});
+  // Back to a, then accept it and the next line, and offer the one after.
+  EXPECT_EQ(t.Line("\x10\x10\x10\x10" + Esc + "2\x0f"), "LINE:a\n");
+  EXPECT_EQ(t.Next(), "LINE:b\n");
+  EXPECT_EQ(t.Line("\r"), "LINE:c\n");
+  // A plain Ctrl-O offers the next line for editing.
+  EXPECT_EQ(t.Line("\x10\x10\x0f"), "LINE:b\n");
+  EXPECT_EQ(t.Line("!\r"), "LINE:!c\n") << "the cursor stays where it was";
+}
+
+TEST(LineEditor, EndOfInputKey) {
+  {
+    Pty t({Driver("systty"), "edit", "-q", "-r"});
+    EXPECT_EQ(t.Line("\x04"), "EOF");
+    EXPECT_EQ(t.Line("ab\x04\r"), "LINE:ab\n");
+    EXPECT_EQ(t.Line("ab\x01\x04\x04\r"), "LINE:\n");
+    EXPECT_EQ(t.Line("\x04"), "EOF");
+  }
+  {
+    Pty t({Driver("systty"), "edit", "-q", "-r", "-e"});
+    EXPECT_EQ(t.Line("\x04x\r"), "LINE:x\n");
+  }
+}
+
+TEST(LineEditor, CompletionOfIdentifiersAndRecordNames) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  // Several completions without a common beginning: the bell, then a list.
+  int bells = t.Bells();
+  t.WaitMode(true);
+  t.Send("Pr\t");
+  EXPECT_EQ(t.Bells(bells + 1), bells + 1);
+  EXPECT_EQ(t.WaitRow("zem> Pr"), "zem> Pr");
+  t.Send("\t");
+  EXPECT_TRUE(t.HasRow("    Print"));
+  EXPECT_TRUE(t.HasRow("    PrintTo"));
+  EXPECT_TRUE(t.HasRow("    Product"));
+  EXPECT_FALSE(t.HasRow("    Pr", 0));
+  EXPECT_EQ(t.WaitRow("zem> Pr"), "zem> Pr") << "the line is drawn again under the list";
+  EXPECT_EQ(t.Line("o\t\r"), "LINE:Product\n");
+  // A complete name: the bell, then the name and its longer completions.
+  t.WaitMode(true);
+  bells = t.Bells();
+  t.Send("Print\t");
+  EXPECT_EQ(t.Bells(bells + 1), bells + 1);
+  t.Send("X\x08\t\t");
+  EXPECT_TRUE(t.HasRow("    PrintTo"));
+  EXPECT_EQ(t.Bells(bells + 2), bells + 2) << "X and its deletion break the double TAB";
+  EXPECT_TRUE(t.HasRow("    Print"));
+  EXPECT_EQ(t.Line("\r"), "LINE:Print\n");
+  RunCases(t, {
+                  {"Prin\t\r", "Print\n"},
+                  {"PrintT\t\r", "PrintTo\n"},
+                  {"\tX\r", "\tX\n"},
+                  {"a \t\r", "a \t\n"},
+                  {"r.ab\t\r", "r.abc\n"},
+                  {"ab\t\r", "ab\n"},
+                  // A name longer than the line can take is not inserted.
+                  {"qq\t\r", "qq\n"},
+              });
+  t.WaitMode(true);
+  t.Send("zzz\t\t");
+  EXPECT_TRUE(t.HasRow("    identifier has no completions"));
+  EXPECT_EQ(t.Line("\r"), "LINE:zzz\n");
+}
+
+TEST(LineEditor, TheLineBufferNeverOverflows) {
+  {
+    Pty t({Driver("systty"), "edit", "-q", "-r"});
+    int bells = t.Bells();
+    EXPECT_EQ(t.Line(std::string(300, 'a') + "\r"), "LINE:" + std::string(254, 'a') + "\n");
+    EXPECT_EQ(t.Bells(bells + 46), bells + 46);
+    bells = t.Bells();
+    EXPECT_EQ(t.Line(Esc + "999x\r"), "LINE:" + std::string(254, 'x') + "\n");
+    EXPECT_EQ(t.Bells(bells + 1), bells + 1) << "a count stops at the first key that does not fit";
+    EXPECT_EQ(t.Line("abc\x01\x0b" + std::string(252, 'y') + "\x19\r"),
+              "LINE:" + std::string(252, 'y') + "\n");
+    EXPECT_EQ(t.Line(std::string(250, 'z') + "\x0c\r"), "LINE:" + std::string(250, 'z') + "\n");
+  }
+  {
+    // A longer line than the yank text can hold: kills keep what fits.
+    Pty t({Driver("systty"), "edit:2000", "-q", "-r"});
+    EXPECT_EQ(t.Line(std::string(600, 'a') + "\x01\x0b\x19\r"), "LINE:" + std::string(511, 'a') + "\n");
+    std::string words = std::string(300, 'a') + " " + std::string(300, 'b');
+    EXPECT_EQ(t.Line(words + Esc + "\x7f" + Esc + "\x7f\x19\r"),
+              "LINE:" + std::string(300, 'a') + " " + std::string(210, 'b') + "\n");
+  }
+}
+
+TEST(LineEditor, DisplayScrollsSideways) {
+  // Width 20 less the prompt and 2: 13 columns for the line.
+  Pty t({Driver("systty"), "edit", "-q", "-r", "-x", "20"});
+  ASSERT_TRUE(t.WaitMode(true));
+  t.Send("abcdefghijklmnopqrstuvwxy");
+  EXPECT_EQ(t.WaitRow("zem> $pqrstuvwxy"), "zem> $pqrstuvwxy");
+  t.Send("\x01");
+  EXPECT_EQ(t.WaitRow("zem> abcdefghijklm$"), "zem> abcdefghijklm$");
+  t.Send(std::string(13, '\x06'));
+  EXPECT_EQ(t.WaitRow("zem> $ijklmnopqrst$"), "zem> $ijklmnopqrst$");
+  EXPECT_EQ(t.Line("\r"), "LINE:abcdefghijklmnopqrstuvwxy\n");
+  ASSERT_TRUE(t.WaitMode(true));
+  t.Send("abcdefghijklmn\x01");
+  EXPECT_EQ(t.WaitRow("zem> abcdefghijklmn"), "zem> abcdefghijklmn") << "one hidden printable character is shown";
+  EXPECT_EQ(t.Line("\r"), "LINE:abcdefghijklmn\n");
+  // Control characters, bytes above 127 and a tab to the next multiple of 8.
+  ASSERT_TRUE(t.WaitMode(true));
+  const std::string shown = "zem> ^A\\351^?   .";
+  t.Send("\x16\x01\xe9\x16\x7f\x16\t.");
+  EXPECT_EQ(t.WaitRow(shown), shown);
+  int rows = t.RowsAfter(0);
+  t.Send(Esc + "\x0c");
+  EXPECT_EQ(t.RowsAfter(rows), rows + 1) << "redrawn on a new line";
+  EXPECT_EQ(t.WaitRow(shown), shown);
+  EXPECT_EQ(t.Line("\r"), "LINE:\x01\xe9\x7f\t.\n");
+}
+
+}  // namespace
