@@ -40,11 +40,11 @@ enum RdKind { KindOther, KindVar, KindSelection, KindRecElm, KindCall };
 RdKind rdKind = KindOther;
 Handle rdKindVar = 0;  // the variable, for KindVar
 
-
 // Skips the rest of a construct that is nested too deeply to be read: its
 // brackets and keyword pairs are counted, so that the skip ends behind the
 // construct, before a closing token of an enclosing one or a token of the
-// follow set.  A token that can begin a statement is always passed.
+// follow set.  A token that can begin a statement is passed even where the
+// follow set holds it, so that a sequence of statements always moves on.
 void SkipNested(TypSymbolSet follow) {
   int depth = 0;
   while (Symbol != S_EOF) {
