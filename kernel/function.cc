@@ -44,9 +44,25 @@ static inline void SwapValues(Handle frame) {
 }
 
 void ChangeEnv(Handle frame) {
+  // The two common cases: entering a frame whose environment is the current
+  // frame, and leaving the current frame for its environment.
+  Handle cur = HdExec;
+  if (frame != 0 && PtrBag(frame)[0] == cur && PtrBag(frame)[1] != HdTrue) {
+    SwapValues(frame);
+    PtrBag(frame)[1] = HdTrue;
+    HdExec = frame;
+    return;
+  }
+  if (cur != 0 && PtrBag(cur)[0] == frame && (frame == 0 || PtrBag(frame)[1] == HdTrue)) {
+    SwapValues(cur);
+    PtrBag(cur)[1] = HdFalse;
+    HdExec = frame;
+    return;
+  }
   // Walk frame's static chain up to its first active frame A, reversing the
   // links so that the walk can be retraced from A back down to frame.
-  Handle prev = 0, cur = frame;
+  Handle prev = 0;
+  cur = frame;
   while (cur != 0 && PtrBag(cur)[1] != HdTrue) {
     Handle next = PtrBag(cur)[0];
     PtrBag(cur)[0] = prev;

@@ -17,6 +17,14 @@
 Handle HdCallSum, HdCallDiff, HdCallProd, HdCallQuo, HdCallMod, HdCallPow, HdCallComm, HdCallEq,
     HdCallLt, HdCallIn, HdCallPrint;
 
+// An error is often reported at the depth guard of the native stack.  While
+// its message is printed the guard is moved down into the stack's reserve,
+// so that printing the statement and the backtrace does not trip it again; an
+// error raised while a message is being printed shows only its own message.
+static bool PrintingMessage = false;
+constexpr size_t MessageStackReserve = size_t(512) << 10;
+static char *GuardBeforeMessage = nullptr;
+
 static void ClearScopeStack() {
   for (int i = TopStack; i >= 1; i--) PtrBag(HdStack)[i] = 0;
   TopStack = 0;
@@ -86,6 +94,10 @@ static bool BreakLoop(Handle &value) {
   while (CloseInput()) {
   }
   ClearScopeStack();
+  if (PrintingMessage) {
+    PrintingMessage = false;
+    SyStackLimit = GuardBeforeMessage;
+  }
   ResetReader();
   ResetOutputs();
   ResetPrintState();
@@ -93,11 +105,18 @@ static bool BreakLoop(Handle &value) {
   throw ErrorUnwind{};
 }
 
+
 Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
   bool isFunError = SyStrcmp(format, "FunError") == 0;
   // In test mode "*errout*" and "*errin*" are opened without being pushed.
   bool pushedOutput = OpenOutput("*errout*") && TestInput == -1;
 
+  bool nested = PrintingMessage;
+  if (!nested) {
+    PrintingMessage = true;
+    GuardBeforeMessage = SyStackLimit;
+    if (SyStackLimit != nullptr) SyStackLimit -= MessageStackReserve;
+  }
   // The message is printed before anything may allocate, so its arguments
   // may point into bags.
   Pr("Error, ");
@@ -108,7 +127,7 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
   } else {
     PrFmt(format, a, b);
   }
-  if (HdExec != 0) {
+  if (HdExec != 0 && !nested) {
     if (!isFunError && HdStat != 0) {
       Pr(" at\n%s", StrStat);
       Print(HdStat);
@@ -118,6 +137,10 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
     FunBacktrace(0);
   } else {
     Pr("\n");
+  }
+  if (!nested) {
+    PrintingMessage = false;
+    SyStackLimit = GuardBeforeMessage;
   }
 
   Handle tilde = PtrBag(HdTilde)[0];

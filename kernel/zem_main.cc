@@ -9,7 +9,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer cannot unwind an exception across more than 64 MiB of stack.
+constexpr size_t StackSize = size_t(60) << 20;
+#else
 constexpr size_t StackSize = size_t(256) << 20;
+#endif
 constexpr size_t StackMargin = size_t(1) << 20;
 
 struct MainArgs {

@@ -5,6 +5,12 @@
 #include "kernel/zem.h"
 #include "lists/list.h"
 #include "lists/plist.h"
+#include "system/system.h"
+
+// A list that contains itself makes the entry-wise operations recurse without
+// end; they stop at the native stack's guard.
+#define ZEM_DEPTH_GUARD() \
+  if (SyStackLow()) return Error("List: <list> nested too deeply")
 
 // ---- re-dispatch by the extended types ---------------------------------------
 
@@ -61,6 +67,7 @@ static inline Handle ProdHd(Handle a, Handle b) {
 // intermediate values of the whole loop.
 template <Handle (*Op)(Handle, Handle)>
 static inline Handle SclList(Handle s, Handle l) {
+  ZEM_DEPTH_GUARD();
   EnterKernel();
   int n = LenList(l);
   Handle res = NewPlist(n);
@@ -76,6 +83,7 @@ static inline Handle SclList(Handle s, Handle l) {
 
 template <Handle (*Op)(Handle, Handle)>
 static inline Handle ListScl(Handle l, Handle s) {
+  ZEM_DEPTH_GUARD();
   EnterKernel();
   int n = LenList(l);
   Handle res = NewPlist(n);
@@ -102,6 +110,7 @@ Handle ProdListScl(Handle l, Handle s) { return ListScl<ProdHd>(l, s); }
 // result.
 template <Handle (*Op)(Handle, Handle)>
 static inline Handle ListList(Handle l, Handle r, const char *lengthMessage) {
+  ZEM_DEPTH_GUARD();
   EnterKernel();
   int n = LenList(l);
   if (n != LenList(r)) {
@@ -133,6 +142,7 @@ Handle DiffListList(Handle l, Handle r) {
 // The scalar product.  A position that is a hole in either operand adds
 // nothing; with no term at all the product is 0.
 Handle ProdListList(Handle l, Handle r) {
+  ZEM_DEPTH_GUARD();
   EnterKernel();
   int n = LenList(l);
   if (n != LenList(r)) {
@@ -182,6 +192,7 @@ Handle CommLists(Handle l, Handle r) {
 // ---- comparison ------------------------------------------------------------------
 
 Handle EqList(Handle l, Handle r) {
+  ZEM_DEPTH_GUARD();
   int n = LenList(l);
   if (n != LenList(r)) return HdFalse;
   for (int i = 1; i <= n; ++i) {
@@ -196,6 +207,7 @@ Handle EqList(Handle l, Handle r) {
 
 // Lexicographic; a hole is less than any entry, and a proper prefix is less.
 Handle LtList(Handle l, Handle r) {
+  ZEM_DEPTH_GUARD();
   int nl = LenList(l), nr = LenList(r);
   int n = nl < nr ? nl : nr;
   for (int i = 1; i <= n; ++i) {

@@ -42,7 +42,8 @@ inline void SetGroup(u16 *d, uint32_t i, u64 g) { StoreGroup(d + 4 * size_t(i), 
 
 // The magnitude of an integer operand as a row of groups.  An immediate is
 // spread into the view's own group, so the view of an immediate survives any
-// allocation; the view of a bag must be taken again after one (Refresh).
+// allocation; the view of a bag must be taken again after one.  A view
+// points into itself: it is never copied.
 struct Mag {
   u16 own[4];
   const u16 *d;
@@ -63,9 +64,6 @@ inline void View(Mag &m, Handle h) {
     m.groups = NrGroups(h);
     m.neg = HR(h)->type == TIntNeg;
   }
-}
-inline void Refresh(Mag &m, Handle h) {
-  if (!(h & 1)) m.d = Digits(h);
 }
 
 inline bool IsNegInt(Handle h) { return (h & 1) ? int32_t(h) < 0 : HR(h)->type == TIntNeg; }

@@ -30,6 +30,46 @@ inline u64 Shifted(const u16 *w, int64_t k, int s) {
   return hi | lo;
 }
 
+// w[0..n-1] -= q * v[0..n-1], a group at a time; answers what is still to
+// be taken from the group above.  Kept out of line: the carry chain stays
+// in registers.
+[[gnu::noinline]] u64 SubMulGroups(u16 *w, const u16 *v, uint32_t n, u64 q) {
+  u64 k = 0;
+  const u16 *y = v, *ye = v + 4 * size_t(n);
+  for (u16 *x = w; y < ye; x += 4, y += 4) {
+    u128 p = u128(q) * LoadGroup(y) + k;
+    u64 lo = u64(p), g = LoadGroup(x);
+    StoreGroup(x, g - lo);
+    k = u64(p >> 64) + (g < lo);
+  }
+  return k;
+}
+
+// w[0..n-1] -= v[0..n-1]; answers the borrow out (the quotient 1, which is
+// the commonest in Euclid's algorithm).
+[[gnu::noinline]] u64 SubGroups(u16 *w, const u16 *v, uint32_t n) {
+  u64 br = 0;
+  const u16 *y = v, *ye = v + 4 * size_t(n);
+  for (u16 *x = w; y < ye; x += 4, y += 4) {
+    u128 t = u128(LoadGroup(x)) - LoadGroup(y) - br;
+    StoreGroup(x, u64(t));
+    br = u64(t >> 64) & 1;
+  }
+  return br;
+}
+
+// w[0..n-1] += v[0..n-1]; answers the carry out.
+[[gnu::noinline]] u64 AddGroups(u16 *w, const u16 *v, uint32_t n) {
+  u64 c = 0;
+  const u16 *y = v, *ye = v + 4 * size_t(n);
+  for (u16 *x = w; y < ye; x += 4, y += 4) {
+    u128 t = u128(LoadGroup(x)) + LoadGroup(y) + c;
+    StoreGroup(x, u64(t));
+    c = u64(t >> 64);
+  }
+  return c;
+}
+
 // Long division of u by v, a group (four digits) per quotient position.  u
 // has nu significant groups and a zero group above them; v has n >= 1
 // significant groups.  Afterwards u holds the remainder (its groups from n
@@ -64,26 +104,12 @@ void DivGroups(u16 *u, uint32_t nu, const u16 *v, uint32_t n, u16 *q) {
       qh--;
       rh += v1;
     }
-    // w -= qh * v
-    u64 k = 0;
-    const u16 *y = v, *ye = v + 4 * size_t(n);
-    for (u16 *x = w; y < ye; x += 4, y += 4) {
-      u128 p = u128(qh) * LoadGroup(y) + k;
-      u64 lo = u64(p), g = LoadGroup(x);
-      StoreGroup(x, g - lo);
-      k = u64(p >> 64) + (g < lo);
-    }
+    if (qh == 0) continue;
+    u64 k = qh == 1 ? SubGroups(w, v, n) : SubMulGroups(w, v, n, qh);
     u64 g = Group(w, n);
     SetGroup(w, n, g - k);
     if (g < k) {
-      u64 c = 0;
-      y = v;
-      for (u16 *x = w; y < ye; x += 4, y += 4) {
-        u128 t = u128(LoadGroup(x)) + LoadGroup(y) + c;
-        StoreGroup(x, u64(t));
-        c = u64(t >> 64);
-      }
-      SetGroup(w, n, Group(w, n) + c);
+      SetGroup(w, n, Group(w, n) + AddGroups(w, v, n));
       qh--;
     }
     if (q) SetGroup(q, uint32_t(j), qh);
@@ -226,7 +252,7 @@ Handle GcdInt(Handle a, Handle b) {
   }
   // Euclid on working copies, each one group longer than its operand, with
   // the remainder taken in place; machine words finish once the divisor
-  // has a single digit.
+  // has a single digit or both operands fit one group.
   uint32_t ga = (a & 1) ? 1 : NrGroups(a), gb = (b & 1) ? 1 : NrGroups(b);
   Handle hu = NewBag(TIntPos, 8 * (ga + 1));
   Handle hv = NewBag(TIntPos, 8 * (gb + 1));
@@ -244,6 +270,16 @@ Handle GcdInt(Handle a, Handle b) {
     if (nv == 1 && Group(v, 0) <= 0xFFFF) {
       u32 d = v[0];
       return IntToHd(int32_t(EuclidWords(d, ModDigits(u, 4 * nu, d))));
+    }
+    if (nu == 1 && nv == 1) {
+      // Both fit one group: Euclid ends on 64-bit words.
+      u64 x = Group(u, 0), y = Group(v, 0);
+      while (y != 0) {
+        u64 t = x % y;
+        x = y;
+        y = t;
+      }
+      return IntFromMag64(x, false);
     }
     if (nu >= nv) {
       DivGroups(u, nu, v, nv, nullptr);

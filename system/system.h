@@ -94,9 +94,6 @@ int syEditLine(char *line, int length, int fid);
 
 // syGetch answers this instead of a key when the input has ended or failed.
 constexpr int syKeyEOF = 0x100;
-// Size of the editor's completion buffer: a name offered by `completion`
-// must be shorter than this.
-constexpr int syCompleteSize = 1024;
 
 // Native stack guard: true when the current native stack has less than a safe
 // margin left.  Deeply recursive code (evaluator, reader, printer, copier)

@@ -35,8 +35,8 @@ bool IsKill(int c) { return c == Ctr('K') || c == Ctr('X') || c == Meta + 'd' ||
 
 char *HistEnd() { return syHistory + strlen(syHistory); }
 
-char *NextLine(char *p) {
-  char *end = HistEnd();
+// The start of the line after the one at p, or end (the end of the text).
+char *NextLine(char *p, char *end) {
   char *nl = static_cast<char *>(memchr(p, '\n', size_t(end - p)));
   return nl != nullptr ? nl + 1 : end;
 }
@@ -160,23 +160,24 @@ struct Editor {
   void Previous() {
     char *end = HistEnd();
     char *found = nullptr;
-    for (char *p = h; p < end; p = NextLine(p))
+    for (char *p = h; p < end; p = NextLine(p, end))
       if (Matches(p)) {
         found = p;
         break;
       }
     Fetch(found);
-    h = found != nullptr ? NextLine(found) : syHistory;
+    h = found != nullptr ? NextLine(found, end) : syHistory;
     syHi = h;
   }
   void Next() {
+    char *end = HistEnd();
     char *found = nullptr;
     char *p = nullptr;
     if (syHi != syHistory) {
       char *start = PrevLine(syHi);
       if (start != syHistory) p = start;
-    } else if (HistEnd() > syHistory) {
-      p = HistEnd();
+    } else if (end > syHistory) {
+      p = end;
     }
     while (p != nullptr && p != syHistory) {
       p = PrevLine(p);
@@ -186,7 +187,7 @@ struct Editor {
       }
     }
     Fetch(found);
-    h = found != nullptr ? NextLine(found) : syHistory;
+    h = found != nullptr ? NextLine(found, end) : syHistory;
     syHi = h;
   }
   void Oldest() {
@@ -206,7 +207,7 @@ struct Editor {
     else if (fid == 2) syWinPut(2, "@e", "");
   }
   void List(const char *prefix, int plen, int rec, bool withPrefix) {
-    char name[syCompleteSize];
+    char name[CompletionBufferSize];
     strcpy(name, prefix);
     Flush();
     syWinPut(fid, "@c", "");
@@ -214,7 +215,7 @@ struct Editor {
       Echos("\n    ");
       Echos(name);
     }
-    while (completion(name, plen, rec)) {
+    while (completion(name, plen, rec, int(sizeof name))) {
       Echos("\n    ");
       Echos(name);
     }
@@ -227,11 +228,11 @@ struct Editor {
     while (start > 0 && IsWord(line[start - 1])) start--;
     int plen = pos - start;
     int rec = start > 0 && line[start - 1] == '.';
-    if (plen >= syCompleteSize) {
+    if (plen >= CompletionBufferSize) {
       Bell();
       return Continue;
     }
-    char prefix[syCompleteSize], name[syCompleteSize], common[syCompleteSize];
+    char prefix[CompletionBufferSize], name[CompletionBufferSize], common[CompletionBufferSize];
     memcpy(prefix, line + start, size_t(plen));
     prefix[plen] = '\0';
     strcpy(name, prefix);
@@ -240,7 +241,7 @@ struct Editor {
       else Bell();
       return Continue;
     }
-    if (!completion(name, plen, rec)) {
+    if (!completion(name, plen, rec, int(sizeof name))) {
       if (prev == '\t') {
         Flush();
         syWinPut(fid, "@c", "");
@@ -254,7 +255,7 @@ struct Editor {
     // The longest common beginning of the rest of every completion.
     strcpy(common, name + plen);
     int n = int(strlen(common));
-    while (n > 0 && completion(name, plen, rec)) {
+    while (n > 0 && completion(name, plen, rec, int(sizeof name))) {
       int k = 0;
       while (k < n && name[plen + k] == common[k]) k++;
       n = k;

@@ -4,8 +4,10 @@
 // loops.  Results must also be normalised (immediate when they fit, else a
 // bag of whole groups whose top group is not zero).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -297,7 +299,7 @@ void Start() {
 }
 
 // Each test computes inside its own storage level.
-class Int : public ::testing::Test {
+class Integer : public ::testing::Test {
  protected:
   void SetUp() override {
     Start();
@@ -377,7 +379,7 @@ std::vector<std::string> BoundaryTexts() {
           "0x1000000000000000000000000000000000000000000000000000000000000001"};
 }
 
-TEST_F(Int, BoundaryTableAgreesWithTheReference) {
+TEST_F(Integer, BoundaryTableAgreesWithTheReference) {
   std::vector<Big> vals;
   for (const auto &t : BoundaryTexts()) vals.push_back(Parse(t));
   for (const Big &x : vals) {
@@ -407,7 +409,7 @@ TEST_F(Int, BoundaryTableAgreesWithTheReference) {
 
 // Cases named by hand: the immediate boundary, signs of the divisions, and
 // the gcd of mixed sizes.  Each row: operation, left, right, expected.
-TEST_F(Int, NamedCases) {
+TEST_F(Integer, NamedCases) {
   struct Row {
     char op;
     const char *a, *b, *want;
@@ -467,7 +469,7 @@ TEST_F(Int, NamedCases) {
 // whose trial quotient is one too large (the divisor is added back), found by
 // a search over operands near multiples of the divisor; the first two also
 // give an immediate quotient.
-TEST_F(Int, DivisionPathsAndAddBack) {
+TEST_F(Integer, DivisionPathsAndAddBack) {
   const char *dividends[] = {"0x10000000", "-0x10000000", "0xffffffffffffffff", "-0x123456789abcdef0123456789",
                              "0xffff0000ffff0000ffff0000ffff0000ffff", "0x1000000000000000000000000000000000000",
                              "-0xfffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"};
@@ -534,7 +536,7 @@ Big RandomBig(std::mt19937_64 &rng, int groups) {
   return r;
 }
 
-TEST_F(Int, RandomOperandsAgreeWithTheReference) {
+TEST_F(Integer, RandomOperandsAgreeWithTheReference) {
   std::mt19937_64 rng(20261221);
   for (int iter = 0; iter < 600; iter++) {
     EnterKernel();
@@ -565,7 +567,7 @@ Handle Abs(Handle h) { return IsNeg(h) ? DiffInt(INT_0, h) : h; }
 bool IsTrueHd(Handle h) { return h == HdTrue; }
 
 // Operands of up to a thousand groups, checked by identities.
-TEST_F(Int, LargeOperandsKeepTheIdentities) {
+TEST_F(Integer, LargeOperandsKeepTheIdentities) {
   std::mt19937_64 rng(5);
   const int sizes[] = {1, 3, 10, 57, 100, 333, 1000};
   for (int ga : sizes) {
@@ -601,7 +603,7 @@ TEST_F(Int, LargeOperandsKeepTheIdentities) {
   }
 }
 
-TEST_F(Int, PowersAgreeWithTheReference) {
+TEST_F(Integer, PowersAgreeWithTheReference) {
   std::mt19937_64 rng(77);
   for (int iter = 0; iter < 120; iter++) {
     EnterKernel();
@@ -623,7 +625,7 @@ Handle SpyQuo(Handle l, Handle r) {
   return HdTrue;
 }
 
-TEST_F(Int, NegativeExponentGoesThroughTheQuotientTable) {
+TEST_F(Integer, NegativeExponentGoesThroughTheQuotientTable) {
   BinFunc saved[3];
   for (int t = TInt; t <= TIntNeg; t++) {
     saved[t - TInt] = TabQuo[TInt][t];
@@ -642,7 +644,7 @@ TEST_F(Int, NegativeExponentGoesThroughTheQuotientTable) {
   EXPECT_NE(TabQuo[TInt][TInt], static_cast<BinFunc>(QuoInt));
 }
 
-TEST_F(Int, Printing) {
+TEST_F(Integer, Printing) {
   EXPECT_EQ(Printed(IntToHd(0)), "0");
   EXPECT_EQ(Printed(IntToHd(-5)), "-5");
   EXPECT_EQ(Printed(IntToHd(SmallIntMin)), "-268435456");
@@ -662,7 +664,7 @@ TEST_F(Int, Printing) {
   EXPECT_EQ(Printed(Hd(Neg(Pow2(16 * 999)))), "<<an integer too large to be printed>>");
 }
 
-TEST_F(Int, ErrorTexts) {
+TEST_F(Integer, ErrorTexts) {
   const std::string zero = "Error, Integer operations: <divisor> must be nonzero\n";
   EXPECT_EQ(ErrorOf([] { QuoInt(IntToHd(5), INT_0); }), zero);
   EXPECT_EQ(ErrorOf([] { RemInt(Hd("0x100000000000000000"), INT_0); }), zero);
@@ -679,7 +681,7 @@ TEST_F(Int, ErrorTexts) {
             "Error, Integer operations: <exponent> is to large\n");
 }
 
-TEST_F(Int, BuiltIns) {
+TEST_F(Integer, BuiltIns) {
   EXPECT_EQ(CallBuiltin("IsInt", {IntToHd(3)}), HdTrue);
   EXPECT_EQ(CallBuiltin("IsInt", {Hd("-0x10000000000")}), HdTrue);
   EXPECT_EQ(CallBuiltin("IsInt", {HdTrue}), HdFalse);
@@ -716,7 +718,7 @@ TEST_F(Int, BuiltIns) {
 
 // Every integer cell of the tables leads to the module; the quotient cells
 // stay with the default until the rationals fill them.
-TEST_F(Int, DispatchCells) {
+TEST_F(Integer, DispatchCells) {
   Handle vals[] = {IntToHd(-3), Hd("0x10000000000"), Hd("-0x20000000000")};
   for (Handle a : vals) {
     for (Handle b : vals) {

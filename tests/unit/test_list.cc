@@ -4,7 +4,10 @@
 // with "~", built and evaluated without the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <type_traits>
+#include <vector>
 
 #include "kernel/eval.h"
 #include "kernel/idents.h"

@@ -113,6 +113,38 @@ TEST_F(StartupFiles, ASyntaxErrorStopsEvaluationButNotReading) {
             "[ true, false ]\n");
 }
 
+// Deep recursion and deeply nested lists end in errors, never in a crash,
+// and the interpreter goes on.  (Far too slow with a collection on every
+// allocation.)
+TEST(MainLoop, DepthGuards) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP();
+#endif
+  RunResult r = Zem1(
+      "f := n -> f(n + 1);; f(1);\n"
+      "l := [];; for i in [ 1 .. 100000 ] do l := [ l ]; od;\n"
+      "c := Copy(l);; PrintTo(\"/dev/null\", l);\n"
+      "l := [];; for i in [ 1 .. 4000000 ] do l := [ l ]; od;\n"
+      "c := Copy(l);\nPrintTo(\"/dev/null\", l);\n\"done\";\n");
+  EXPECT_EQ(r.out, "\"done\"\n");
+  EXPECT_EQ(r.err.rfind("Error, Function: calls nested too deeply at\nreturn f( n + 1 ) ... in\nf( n + 1 ) ", 0),
+            0u);
+  EXPECT_NE(r.err.find("...\nError, Copy: <obj> nested too deeply\nError, Print: <obj> nested too deeply\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.status, 0);
+
+  // Lists and records that contain themselves compare and compute until the
+  // guard stops them.
+  RunResult c = Zem1(
+      "l := [ 1 ];; l[2] := l;; m := [ 1 ];; m[2] := m;;\nl = m;\nl < m;\nl + 1;\n"
+      "s := rec();; s.s := s;; t := rec();; t.s := t;; s = t;\n\"still here\";\n");
+  EXPECT_EQ(c.out, "\"still here\"\n");
+  EXPECT_EQ(c.err,
+            "Error, List: <list> nested too deeply\nError, List: <list> nested too deeply\n"
+            "Error, List: <list> nested too deeply\nError, Record: <rec> nested too deeply\n");
+}
+
 // On a terminal the error input exists, so an error inside a function enters
 // the break loop.
 TEST(BreakLoop, LocalsReturnAndQuit) {

@@ -299,6 +299,14 @@ TEST(WindowProtocol, EscapedKeysAndEditedLines) {
   EXPECT_EQ(r.out.substr(r.out.size() - 2), "@x") << r.out;
 }
 
+TEST(EditedPipe, OptionFEditsStandardInputFromAPipe) {
+  Result r = RunChild({Driver("sysproc"), "keys", "-q", "-r", "-f"}, Options{}, "ab\x01X\r\x10\x05!\r");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "LINE:Xab\n\nLINE:Xab!\n\nEOF\n");
+  // The echo goes to standard output.
+  EXPECT_NE(r.out.find("ab\b\bXab"), std::string::npos) << r.out;
+}
+
 // ---- the interrupt signal ----------------------------------------------------
 
 // Waits until the clock has just passed into a new second.

@@ -540,6 +540,19 @@ TEST(LineEditor, TheLineBufferNeverOverflows) {
   }
 }
 
+TEST(LineEditor, FullHistoryKeepsARemnantOfTheOldestLine) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  auto text = [](int i) { return std::string(1, char('0' + i / 10)) + char('0' + i % 10) + std::string(198, 'x'); };
+  for (int i = 1; i <= 45; i++) ASSERT_EQ(t.Line(text(i) + "\r"), "LINE:" + text(i) + "\n");
+  // 8190 bytes hold the 40 newest lines of 201 bytes and 149 characters of
+  // the one before them, ended by a line end.
+  EXPECT_EQ(t.Line(Esc + "<\r"), "LINE:" + text(5).substr(0, 149) + "\n");
+  // Each accepted line pushes the oldest further out: line 6 is the oldest
+  // now, then line 7, from which Ctrl-N walks on to the newer lines.
+  EXPECT_EQ(t.Line(Esc + "<\r"), "LINE:" + text(6) + "\n");
+  EXPECT_EQ(t.Line(Esc + "<\x0e\x0e\r"), "LINE:" + text(9) + "\n");
+}
+
 TEST(LineEditor, DisplayScrollsSideways) {
   // Width 20 less the prompt and 2: 13 columns for the line.
   Pty t({Driver("systty"), "edit", "-q", "-r", "-x", "20"});
