@@ -7,6 +7,7 @@
 // more (every builder tests NrError), and the statement is discarded.
 #include "kernel/read.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,13 @@ namespace {
 // Set when the native stack ran low while this statement was read.
 bool rdTooDeep = false;
 
+// Where reading of the current statement began on the native stack.  The
+// guard lets the reader descend a little below the stack's safe limit when
+// it starts there already (the break loop of an error raised because the
+// stack ran low), so that ordinary statements can still be typed.
+uintptr_t rdStackStart = 0;
+constexpr uintptr_t ReaderStackBudget = 128 * 1024;
+
 // What the expression read last is, known also after a syntax error (when
 // no bag is built): the left sides of ":=" and "->" are checked by it.  A
 // parenthesised expression is what it holds, and an even number of signs or
@@ -32,11 +40,11 @@ enum RdKind { KindOther, KindVar, KindSelection, KindRecElm, KindCall };
 RdKind rdKind = KindOther;
 Handle rdKindVar = 0;  // the variable, for KindVar
 
-
 // Skips the rest of a construct that is nested too deeply to be read: its
 // brackets and keyword pairs are counted, so that the skip ends behind the
 // construct, before a closing token of an enclosing one or a token of the
-// follow set.  A token that can begin a statement is always passed.
+// follow set.  A token that can begin a statement is passed even where the
+// follow set holds it, so that a sequence of statements always moves on.
 void SkipNested(TypSymbolSet follow) {
   int depth = 0;
   while (Symbol != S_EOF) {
@@ -63,6 +71,9 @@ void SkipNested(TypSymbolSet follow) {
 bool StackGuard(TypSymbolSet follow) {
   if (!rdTooDeep) {
     if (!SyStackLow()) return false;
+    char probe;
+    uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+    if (rdStackStart > here && rdStackStart - here < ReaderStackBudget) return false;
     SyntaxError("expression nested too deeply");
     rdTooDeep = true;
   }
@@ -143,18 +154,38 @@ Handle BinBag(int type, Handle left, Handle right) {
 
 // ---- top level ---------------------------------------------------------------
 
+namespace {
+
+// The guard's state of one statement.  A statement may be read while another
+// is being read (a break loop entered from an error that the evaluation of a
+// permutation literal raised): the outer one gets its state back.
+struct ReaderFrame {
+  uintptr_t start = rdStackStart;
+  bool tooDeep = rdTooDeep;
+  ReaderFrame() {
+    char probe;
+    rdStackStart = reinterpret_cast<uintptr_t>(&probe);
+    rdTooDeep = false;
+  }
+  ~ReaderFrame() {
+    rdStackStart = start;
+    rdTooDeep = tooDeep;
+  }
+};
+
+}  // namespace
+
 Handle ReadIt() {
   // Pass the ';' that ended the previous statement only now, so that the
   // main loop could still look behind it.
   GetSymbol();
   Prompt = "> ";
-  rdTooDeep = false;
   if (Symbol == S_SEMICOLON || Symbol == S_EOF) return 0;
+  ReaderFrame frame;
   Handle hd = RdStat(S_SEMICOLON | S_EOF);
   // Nothing is skipped after this error: the next statement begins right
   // behind the token that stands here.
   if (Symbol != S_SEMICOLON) RdError("; expected");
-  rdTooDeep = false;
   if (Symbol == S_EOF || NrError > 0) return 0;
   return hd;
 }
@@ -162,6 +193,7 @@ Handle ReadIt() {
 void ResetReader() {
   HdCurLHS = 0;
   rdTooDeep = false;
+  rdStackStart = 0;
   while (TopStack > 0) PopFunction();
 }
 

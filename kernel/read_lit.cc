@@ -34,7 +34,7 @@ Handle RdInt() {
     GetSymbol();
     return 0;
   }
-  size_t len = std::strlen(Value);
+  size_t len = size_t(ValueLen);
   int64_t small = 0;
   if (len <= 18)
     for (size_t i = 0; i < len; i++) small = 10 * small + (Value[i] - '0');
@@ -83,8 +83,9 @@ Handle RdString() {
     GetSymbol();
     return 0;
   }
-  size_t len = std::strlen(Value);
-  Handle h = NewBag(TMakeString, uint32_t(len + 1));
+  // The text may hold NUL bytes: its length is the scanner's.
+  uint32_t len = uint32_t(ValueLen);
+  Handle h = NewBag(TMakeString, len + 1);
   std::memcpy(BagData(h), Value, len + 1);
   GetSymbol();
   return h;

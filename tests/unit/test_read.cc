@@ -1,14 +1,26 @@
-// The reader seen through the program at its prompt: statements typed on
-// standard input (where syntax errors name no file), inputs too large for a
-// language test file, and the reader's limits.
+// The reader: the bags it builds, read in this process, and the reader seen
+// through the program at its prompt: statements typed on standard input
+// (where syntax errors name no file), inputs too large for a language test
+// file, and the reader's limits.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "kernel/eval.h"
+#include "kernel/function.h"
+#include "kernel/idents.h"
+#include "kernel/korvel.h"
+#include "kernel/read.h"
+#include "kernel/scanner.h"
+#include "system/system.h"
 
 namespace {
 
@@ -73,6 +85,13 @@ TEST(Reader, NextStatementBeginsBehindTheError) {
             "        ^\n"
             "2\n");
   EXPECT_EQ(r.status, 0);
+}
+
+// A string literal keeps every byte of its text, a NUL among them.
+TEST(Reader, StringLiteralKeepsNulBytes) {
+  const char input[] = "s := \"a\0b\";;\nSIZE(s);\n";
+  Result r = RunZem(std::string(input, sizeof input - 1));
+  EXPECT_EQ(r.out, "4\n");
 }
 
 // A warning keeps the statement; it is not repeated when the function runs.
@@ -195,4 +214,275 @@ TEST(Reader, AtMost1023NestedFunctions) {
             "function() return\n"
             "        ^\n"
             "2\n");
+}
+
+// ---- the bags, read in this process --------------------------------------
+
+namespace {
+
+std::string TempName() {
+  static int counter = 0;
+  return ::testing::TempDir() + "zem_read_" + std::to_string(getpid()) + "_" +
+         std::to_string(counter++) + ".txt";
+}
+
+std::string Slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+Handle Word(Handle h, int i) { return PtrBag(h)[i]; }
+int32_t Level(Handle h) {
+  int32_t level;
+  std::memcpy(&level, BagData(h) + 8, 4);
+  return level;
+}
+
+class ReaderBags : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static char arg0[] = "zem", arg1[] = "-q";
+    static char *argv[] = {arg0, arg1, nullptr};
+    InitSystem(2, argv);
+    InitScanner();
+    InitKorvel();
+    InitIdents();
+    InitEval();
+  }
+  // The bags stay in this level until the test ends.
+  void SetUp() override { EnterKernel(); }
+  void TearDown() override {
+    ExitKernel(0);
+    EXPECT_EQ(HdCurLHS, 0u);
+    EXPECT_EQ(TopStack, 0);
+  }
+
+  // Reads every statement of the text, as READ does but with the error
+  // count reset for each; syntax errors go to messages.
+  std::vector<Handle> Read(const std::string &text) {
+    std::string in = TempName(), out = TempName();
+    std::ofstream(in, std::ios::binary) << text;
+    EXPECT_EQ(OpenOutput(out.c_str()), 1);
+    EXPECT_EQ(OpenInput(in.c_str()), 1);
+    std::vector<Handle> stats;
+    while (Symbol != S_EOF) {
+      NrError = 0;
+      Handle hd = ReadIt();
+      if (hd != 0 || Symbol != S_EOF) stats.push_back(hd);
+    }
+    EXPECT_EQ(CloseInput(), 1);
+    EXPECT_EQ(CloseOutput(), 1);
+    messages = Slurp(out);
+    unlink(in.c_str());
+    unlink(out.c_str());
+    return stats;
+  }
+  Handle ReadOne(const std::string &text) {
+    std::vector<Handle> s = Read(text);
+    EXPECT_EQ(s.size(), 1u) << text;
+    return s.empty() ? 0 : s[0];
+  }
+
+  std::string messages;
+};
+
+}  // namespace
+
+TEST_F(ReaderBags, ListLiteralsHoldTheirPositions) {
+  // [1,,3]: length 3 with a hole; [1,2,]: length 2 in four words; [,]: length
+  // 0 in three; []: one word.
+  std::vector<Handle> s = Read("[1,,3]; [1,2,]; [,]; [];");
+  ASSERT_EQ(s.size(), 4u);
+  for (Handle h : s) EXPECT_EQ(BagType(h), TMakeList);
+  EXPECT_EQ(BagSize(s[0]), 16u);
+  EXPECT_EQ(Word(s[0], 0), IntToHd(3));
+  EXPECT_EQ(Word(s[0], 1), IntToHd(1));
+  EXPECT_EQ(Word(s[0], 2), 0u);
+  EXPECT_EQ(Word(s[0], 3), IntToHd(3));
+  EXPECT_EQ(BagSize(s[1]), 16u);
+  EXPECT_EQ(Word(s[1], 0), IntToHd(2));
+  EXPECT_EQ(Word(s[1], 3), 0u);
+  EXPECT_EQ(BagSize(s[2]), 12u);
+  EXPECT_EQ(Word(s[2], 0), IntToHd(0));
+  EXPECT_EQ(BagSize(s[3]), 4u);
+  EXPECT_EQ(Word(s[3], 0), IntToHd(0));
+
+  s = Read("[1..10]; [1,3..11];");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(BagType(s[0]), TMakeRange);
+  EXPECT_EQ(BagSize(s[0]), 8u);
+  EXPECT_EQ(Word(s[0], 1), IntToHd(10));
+  EXPECT_EQ(BagSize(s[1]), 12u);
+  EXPECT_EQ(Word(s[1], 1), IntToHd(3));
+}
+
+TEST_F(ReaderBags, SelectorLevels) {
+  // The level counts the sublist selectors since the last call or record
+  // selector.
+  Handle h = ReadOne("l[1]{[2]}[3];");
+  ASSERT_EQ(BagType(h), TListElmLevel);
+  EXPECT_EQ(Level(h), 1);
+  EXPECT_EQ(BagType(Word(h, 0)), TListElms);
+  EXPECT_EQ(BagType(Word(Word(h, 0), 0)), TListElm);
+
+  h = ReadOne("l{[1]}{[2]}[3];");
+  ASSERT_EQ(BagType(h), TListElmLevel);
+  EXPECT_EQ(Level(h), 2);
+  ASSERT_EQ(BagType(Word(h, 0)), TListElmsLevel);
+  EXPECT_EQ(Level(Word(h, 0)), 1);
+  EXPECT_EQ(BagType(Word(Word(h, 0), 0)), TListElms);
+
+  EXPECT_EQ(BagType(ReadOne("l{[1]}.a[2];")), TListElm);
+  EXPECT_EQ(BagType(ReadOne("f{[1]}(2)[3];")), TListElm);
+
+  // Assignments by the kind of their left side.
+  std::vector<Handle> s =
+      Read("x := 1; l[1] := 2; l{[1]}[2] := 3; l{[1]} := 4; l{[1]}{[2]} := 5; r.a := 6;");
+  ASSERT_EQ(s.size(), 6u);
+  const int types[] = {TVarAss, TListAss, TListAssLevel, TListAsss, TListAsssLevel, TRecAss};
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_EQ(BagType(s[i]), types[i]) << i;
+    EXPECT_EQ(BagSize(s[i]), 8u) << i;
+    EXPECT_EQ(Word(s[i], 1), IntToHd(int32_t(i + 1))) << i;
+  }
+}
+
+TEST_F(ReaderBags, RecordNames) {
+  Handle h = ReadOne("rec(a := 1, (x) := 2, (\"b\") := 3, 4 := 5);");
+  ASSERT_EQ(BagType(h), TMakeRec);
+  ASSERT_EQ(BagSize(h), 32u);
+  EXPECT_EQ(Word(h, 0), FindRecname("a"));
+  EXPECT_EQ(Word(h, 2), FindIdent("x"));
+  EXPECT_EQ(Word(h, 4), FindRecname("b"));
+  EXPECT_EQ(Word(h, 6), FindRecname("4"));
+  EXPECT_EQ(BagSize(ReadOne("rec();")), 0u);
+
+  std::vector<Handle> s = Read("r.(\"a\"); r.(s); r.1;");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(Word(s[0], 1), FindRecname("a"));
+  EXPECT_EQ(Word(s[1], 1), FindIdent("s"));
+  EXPECT_EQ(Word(s[2], 1), FindRecname("1"));
+}
+
+TEST_F(ReaderBags, FunctionLiterals) {
+  Handle f = ReadOne("function(x) local y; return x + y; end;");
+  ASSERT_EQ(BagType(f), TMakeFunc);
+  EXPECT_EQ(BagSize(f), 20u);
+  EXPECT_EQ(FuncNrArgs(f), 1);
+  EXPECT_EQ(FuncNrLocals(f), 1);
+  EXPECT_STREQ(VarName(Word(f, 1)), "x");
+  EXPECT_STREQ(VarName(Word(f, 2)), "y");
+  EXPECT_EQ(Word(f, 3), 0u);
+  Handle body = Word(f, 0);
+  ASSERT_EQ(BagType(body), TReturn);
+  Handle sum = Word(body, 0);
+  ASSERT_EQ(BagType(sum), TSum);
+  EXPECT_EQ(Word(sum, 0), Word(f, 1));  // the argument, not a global x
+  EXPECT_EQ(Word(sum, 1), Word(f, 2));
+
+  f = ReadOne("function(arg) return arg; end;");
+  EXPECT_EQ(BagSize(f), 16u);
+  EXPECT_EQ(FuncNrArgs(f), -1);
+  f = ReadOne("function(a, arg) return arg; end;");
+  EXPECT_EQ(BagSize(f), 20u);
+  EXPECT_EQ(FuncNrArgs(f), 2);
+
+  // x -> e: one argument, no locals, returning e.
+  f = ReadOne("x -> x ^ 2;");
+  ASSERT_EQ(BagType(f), TMakeFunc);
+  EXPECT_EQ(BagSize(f), 16u);
+  EXPECT_EQ(FuncNrArgs(f), 1);
+  EXPECT_EQ(FuncNrLocals(f), 0);
+  ASSERT_EQ(BagType(Word(f, 0)), TReturn);
+  Handle pow = Word(Word(f, 0), 0);
+  ASSERT_EQ(BagType(pow), TPow);
+  EXPECT_EQ(Word(pow, 0), Word(f, 1));
+  EXPECT_NE(Word(f, 1), FindIdent("x"));
+}
+
+TEST_F(ReaderBags, Statements) {
+  Handle h = ReadOne("if a then b := 1; elif c then d := 1; else e := 1; fi;");
+  EXPECT_EQ(BagType(h), TIf);
+  EXPECT_EQ(BagSize(h), 20u);
+  h = ReadOne("for i in l do ; od;");
+  ASSERT_EQ(BagType(h), TFor);
+  EXPECT_EQ(Word(h, 0), FindIdent("i"));
+  EXPECT_EQ(BagType(Word(h, 2)), TStatseq);
+  EXPECT_EQ(BagSize(Word(h, 2)), 0u);
+  h = ReadOne("while a do b := 1; c := 1; od;");
+  ASSERT_EQ(BagType(h), TWhile);
+  EXPECT_EQ(BagSize(Word(h, 1)), 8u);
+  h = ReadOne("repeat b := 1; until a;");
+  ASSERT_EQ(BagType(h), TRepeat);
+  EXPECT_EQ(Word(h, 0), FindIdent("a"));  // the condition first
+  EXPECT_EQ(BagType(Word(h, 1)), TVarAss);
+
+  std::vector<Handle> s = Read("return; return 1; quit;");
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(Word(s[0], 0), HdVoid);
+  EXPECT_EQ(Word(s[1], 0), IntToHd(1));
+  EXPECT_EQ(Word(s[2], 0), HdReturn);
+}
+
+TEST_F(ReaderBags, SignsAndIntegerLiterals) {
+  std::vector<Handle> s = Read(
+      "-5; 2^-1; x^-y; -2^2; - -x; -268435456; 00000000000000000007; 123456789012345678; "
+      "-x^2;");
+  ASSERT_EQ(s.size(), 9u);
+  EXPECT_EQ(s[0], IntToHd(-5));
+  ASSERT_EQ(BagType(s[1]), TPow);
+  EXPECT_EQ(Word(s[1], 1), IntToHd(-1));
+  ASSERT_EQ(BagType(s[2]), TPow);
+  ASSERT_EQ(BagType(Word(s[2], 1)), TProd);
+  EXPECT_EQ(Word(Word(s[2], 1), 0), IntToHd(-1));
+  ASSERT_EQ(BagType(s[3]), TProd);
+  EXPECT_EQ(Word(s[3], 0), IntToHd(-1));
+  EXPECT_EQ(BagType(Word(s[3], 1)), TPow);
+  EXPECT_EQ(s[4], FindIdent("x"));
+  EXPECT_EQ(s[5], IntToHd(-268435456));
+  EXPECT_EQ(s[6], IntToHd(7));
+  EXPECT_EQ(BagType(s[7]), TIntPos);
+  ASSERT_EQ(BagType(s[8]), TProd);
+  EXPECT_EQ(BagType(Word(s[8], 1)), TPow);
+}
+
+TEST_F(ReaderBags, OtherLiteralsAndCalls) {
+  std::vector<Handle> s = Read("(); \"abc\"; 'a'; f(1, 2); f(); not not a; not a = b;");
+  ASSERT_EQ(s.size(), 7u);
+  EXPECT_EQ(BagType(s[0]), TPerm16);
+  EXPECT_EQ(BagSize(s[0]), 0u);
+  EXPECT_EQ(BagType(s[1]), TMakeString);
+  EXPECT_EQ(BagSize(s[1]), 4u);
+  EXPECT_STREQ(BagData(s[1]), "abc");
+  EXPECT_EQ(BagType(s[2]), TChar);
+  EXPECT_EQ(BagData(s[2])[0], 'a');
+  EXPECT_EQ(BagType(s[3]), TFunccall);
+  EXPECT_EQ(BagSize(s[3]), 12u);
+  EXPECT_EQ(BagSize(s[4]), 4u);
+  EXPECT_EQ(s[5], FindIdent("a"));
+  ASSERT_EQ(BagType(s[6]), TNot);
+  EXPECT_EQ(BagType(Word(s[6], 0)), TEq);
+}
+
+// Entered where the native stack is already low, as in the break loop of an
+// error that a runaway recursion raised, the reader still reads ordinary
+// statements; a deep nesting is still refused.
+TEST_F(ReaderBags, ReadsWhenEnteredWithALowStack) {
+  char probe;
+  char *saved = SyStackLimit;
+  SyStackLimit = &probe + 4096;  // everything below here counts as low
+  std::vector<Handle> s = Read("x := [ 1, [ 2, [ 3 ] ] ];\nx := " + Repeat("(", 100000) + "1" +
+                               Repeat(")", 100000) + ";\ny := 1;\n");
+  SyStackLimit = saved;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(BagType(s[0]), TVarAss);
+  EXPECT_EQ(s[1], 0u);
+  EXPECT_EQ(BagType(s[2]), TVarAss);
+  EXPECT_EQ(messages.rfind("Syntax error: expression nested too deeply", 0), 0u) << messages;
+  EXPECT_EQ(Count(messages, "Syntax error"), 1u) << messages;
 }
