@@ -124,6 +124,37 @@ TEST(Reader, ErrorWhileReadingResetsTheReader) {
   EXPECT_TRUE(EndsWith(r.out, "\n5\n")) << r.out;
 }
 
+// At the break loop of an error raised where the native stack ran low (a
+// runaway recursion) ordinary statements can still be read.  The break loop
+// exists in test mode, where it reads the test file: run as a language test,
+// which passes when it prints nothing.  (Far too slow with a collection on
+// every allocation.)
+TEST(Reader, BreakLoopOfARunawayRecursionReads) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP();
+#endif
+  std::string path = ::testing::TempDir() + "zem_read_brk_" + std::to_string(getpid()) + ".zt";
+  std::ofstream(path) << "ok := false;; deep := 0;;\n"
+                         "f := function(n) return f(n + 1); end;;\n"
+                         "f(1);\n"
+                         "#>Error, Function: calls nested too deeply at\n"
+                         "#>return f( n + 1 ) ... in\n"
+                      << Repeat("#>f( n + 1 ) called from\n", 5)
+                      << "#>...\n"
+                         "ok := n > 100;;\n"
+                         "deep := [ 1, [ 2, [ 3 ] ] ];;\n"
+                         "return 0;\n"
+                         "#>0\n"
+                         "ok;\n"
+                         "#>true\n"
+                         "deep;\n"
+                         "#>[ 1, [ 2, [ 3 ] ] ]\n";
+  Result r = RunZem("ReadTest(\"" + path + "\");\n");
+  unlink(path.c_str());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 // Nesting deeper than the native stack allows is a syntax error, reported
 // once; the construct is skipped as a whole and the next statement is read
 // normally.
