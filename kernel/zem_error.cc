@@ -21,9 +21,33 @@ Handle HdCallSum, HdCallDiff, HdCallProd, HdCallQuo, HdCallMod, HdCallPow, HdCal
 // its message is printed the guard is moved down into the stack's reserve,
 // so that printing the statement and the backtrace does not trip it again; an
 // error raised while a message is being printed shows only its own message.
+// A break loop entered at the guard gets a reserve of its own in the same way,
+// so that the user can still look at values and leave it.
 static bool PrintingMessage = false;
+static bool BreakReserveInUse = false;
 constexpr size_t MessageStackReserve = size_t(512) << 10;
-static char *GuardBeforeMessage = nullptr;
+constexpr size_t BreakLoopStackReserve = size_t(1) << 20;
+static char *OriginalGuard = nullptr;
+static int GuardLowered = 0;
+
+static void LowerGuard(size_t n) {
+  if (SyStackLimit == nullptr) return;
+  if (GuardLowered++ == 0) OriginalGuard = SyStackLimit;
+  SyStackLimit -= n;
+}
+
+static void RaiseGuard(size_t n) {
+  if (SyStackLimit == nullptr) return;
+  SyStackLimit += n;
+  if (--GuardLowered == 0) SyStackLimit = OriginalGuard;
+}
+
+static void RestoreGuard() {
+  if (GuardLowered != 0) SyStackLimit = OriginalGuard;
+  GuardLowered = 0;
+  PrintingMessage = false;
+  BreakReserveInUse = false;
+}
 
 static void ClearScopeStack() {
   for (int i = TopStack; i >= 1; i--) PtrBag(HdStack)[i] = 0;
@@ -42,6 +66,17 @@ static bool BreakLoop(Handle &value) {
     TopStack = int(outer.size());
     for (int i = 1; i <= TopStack; i++) PtrBag(HdStack)[i] = outer[i - 1];
   };
+  bool reserve = !BreakReserveInUse && SyStackLow();
+  if (reserve) {
+    BreakReserveInUse = true;
+    LowerGuard(BreakLoopStackReserve);
+  }
+  auto releaseReserve = [&]() {
+    if (reserve) {
+      BreakReserveInUse = false;
+      RaiseGuard(BreakLoopStackReserve);
+    }
+  };
   int depth = 0;
   for (Handle f = HdExec; f != 0 && depth < MaxScopes; f = PtrBag(f)[4]) depth++;
   TopStack = depth;
@@ -59,6 +94,7 @@ static bool BreakLoop(Handle &value) {
       if (res == HdReturn) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();
+          releaseReserve();
           ExitKernel(HdReturn);
           value = PtrBag(HdReturn)[0];
           return true;
@@ -77,6 +113,7 @@ static bool BreakLoop(Handle &value) {
     ExitKernel(0);
   }
   restoreOuter();
+  releaseReserve();
   return false;
 }
 
@@ -88,10 +125,10 @@ static bool BreakLoop(Handle &value) {
   while (CloseInput()) {
   }
   ClearScopeStack();
-  if (PrintingMessage) {
-    PrintingMessage = false;
-    SyStackLimit = GuardBeforeMessage;
-  }
+  RestoreGuard();
+  // The loop that goes on reads the next statement, also when a quit in the
+  // break loop left the end-of-input token behind in a test file.
+  Symbol = 0;
   ResetReader();
   ResetOutputs();
   ResetPrintState();
@@ -108,8 +145,7 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
   bool nested = PrintingMessage;
   if (!nested) {
     PrintingMessage = true;
-    GuardBeforeMessage = SyStackLimit;
-    if (SyStackLimit != nullptr) SyStackLimit -= MessageStackReserve;
+    LowerGuard(MessageStackReserve);
   }
   // The message is printed before anything may allocate, so its arguments
   // may point into bags.
@@ -134,7 +170,7 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
   }
   if (!nested) {
     PrintingMessage = false;
-    SyStackLimit = GuardBeforeMessage;
+    RaiseGuard(MessageStackReserve);
   }
 
   Handle tilde = PtrBag(HdTilde)[0];

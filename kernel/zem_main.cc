@@ -15,7 +15,7 @@ constexpr size_t StackSize = size_t(60) << 20;
 #else
 constexpr size_t StackSize = size_t(256) << 20;
 #endif
-constexpr size_t StackMargin = size_t(1) << 20;
+constexpr size_t StackMargin = size_t(4) << 20;
 
 struct MainArgs {
   int argc;

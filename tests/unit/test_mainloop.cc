@@ -175,4 +175,24 @@ TEST(BreakLoop, LocalsReturnAndQuit) {
   EXPECT_EQ(t.finish(), 0);
 }
 
+// A break loop entered at the depth guard of a runaway recursion still has
+// room to look at values and to leave.
+TEST(BreakLoop, AfterARunawayRecursion) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP();
+#endif
+  Terminal t(Zem, {"-q", "-r"});
+  ASSERT_GE(t.pid, 0);
+  t.type("f := n -> f(n + 1);; f(1);\n");
+  ASSERT_TRUE(t.waitFor("Error, Function: calls nested too deeply at\n"));
+  ASSERT_TRUE(t.waitFor("brk> "));
+  t.type("[ n > 1000, IsInt(n) ];\n");
+  ASSERT_TRUE(t.waitFor("[ true, true ]\nbrk> "));
+  t.type("quit;\n");
+  t.type("1 + 1;\n");
+  ASSERT_TRUE(t.waitFor("2\n"));
+  t.type("\x04");
+  EXPECT_EQ(t.finish(), 0);
+}
+
 }  // namespace
