@@ -85,6 +85,9 @@ Handle FunIsIdentical(Handle call) {
   if (NrArgs(call) != 2) return Error("usage: IsIdentical( <l>, <r> )");
   Handle l = EvalArg(call, 1);
   Handle r = EvalArg(call, 2);
+  // The same object is identical to itself, also where the scalar's type
+  // has no equality of its own (functions).
+  if (l == r) return HdTrue;
   if (BagType(l) <= TFuncInt && BagType(r) <= TFuncInt) return EQ(l, r);
   return BoolHd(l == r);
 }
