@@ -284,10 +284,7 @@ void GrowHandles(int type, uint32_t size) {
     uint64_t ask = g;
     if (!GetMore(ask)) {
       ask = Round1024(g - free);
-      if (!GetMore(ask)) {
-        if (NrFreeHandles > 0) return;  // carry on with the handles there are
-        Fatal("has no handle", type, size);
-      }
+      if (!GetMore(ask)) Fatal("has no handle", type, size);
     }
     FreeRec()->size += uint32_t(ask);
   }

@@ -52,6 +52,22 @@ void HandleAreaCannotGrow() {
   }
 }
 
+// The collection for want of a handle frees a few hundred, fewer than 20000:
+// the handle area must grow, and it cannot.
+void HandleAreaCannotGrowThoughSomeWereFreed() {
+  Start(32768);
+  WsLimit = TotalBytes();
+  uint32_t keep = 4 * uint32_t(NrFreeHandles) + 64;  // room for a bag of every free handle
+  if (keep >= FirstBag || FreeBytes() < keep + 8) return;
+  NewBag(TString, FreeBytes() - 4 - keep);
+  if (FreeBytes() != keep) return;
+  for (int32_t i = 0, n = 4 * NrFreeHandles; i < n; i++) {
+    EnterKernel();
+    NewBag(TString, 0);  // dies when the level closes
+    ExitKernel(0);
+  }
+}
+
 void WritePastTheLastBag() {
   Start(32768);
   Handle s = NewBag(TString, 5);
@@ -86,6 +102,10 @@ struct Case {
      "Korvel: has no space for a bag of type str and size   4096.\n"},
     {"HandleAreaCannotGrow", HandleAreaCannotGrow,
      "Korvel: has no handle for a bag of type str and size      0.\n"},
+#if !ZEM_GC_STRESS  // there the chain never runs dry: every allocation collects first
+    {"HandleAreaCannotGrowThoughSomeWereFreed", HandleAreaCannotGrowThoughSomeWereFreed,
+     "Korvel: has no handle for a bag of type str and size      0.\n"},
+#endif
     {"WritePastTheLastBag", WritePastTheLastBag,
      "Korvel: last bag of type str and size      5 has overwritten the free bag.\n"},
     {"WritePastTheLastBagBeforeACollection", WritePastTheLastBagBeforeACollection,
