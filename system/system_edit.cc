@@ -31,7 +31,14 @@ bool IsWord(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool IsKill(int c) { return c == Ctr('K') || c == Ctr('X') || c == Meta + 'd' || c == Meta + KeyDel; }
+// Upper and lower case meta letters name the same command; an unbound one
+// still inserts the letter as typed.
+int Fold(int c) { return c >= Meta + 'A' && c <= Meta + 'Z' ? c + 32 : c; }
+
+bool IsKill(int c) {
+  c = Fold(c);
+  return c == Ctr('K') || c == Ctr('X') || c == Meta + 'd' || c == Meta + KeyDel;
+}
 
 char *HistEnd() { return syHistory + strlen(syHistory); }
 
@@ -379,7 +386,7 @@ struct Editor {
     switch (prefix) {
       case KeyQuote: return Quoted + key;
       case PrefixMetaQuote: return Quoted + (key | 0x80);
-      case KeyEsc: return Meta + ((key >= 'A' && key <= 'Z') ? key + 32 : key);
+      case KeyEsc: return Meta + key;
       case KeyUniv: count = count * 4 < MaxCount ? count * 4 : MaxCount; return key;
       case PrefixBracket:
         if (key == 'A') return Ctr('P');
@@ -392,7 +399,7 @@ struct Editor {
   }
 
   Result Run(int c, int left) {
-    switch (c) {
+    switch (Fold(c)) {
       case Ctr('A'): pos = 0; break;
       case Ctr('B'): if (pos > 0) pos--; break;
       case Ctr('E'): pos = len; break;

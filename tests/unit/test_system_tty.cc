@@ -391,6 +391,10 @@ TEST(LineEditor, MotionDeletionAndSearch) {
                   {"\x16\x01\x16\x02\r", "\x01\x02\n"},
                   {Esc + "\x16" "a\r", "\xe1\n"},
                   {Esc + "x" + Esc + "[H\r", "xH\n"},
+                  // An unbound meta letter inserts itself as typed; bound ones
+                  // work in either case.
+                  {Esc + "Q" + Esc + "q" + Esc + "Z\r", "QqZ\n"},
+                  {"one two" + Esc + "B" + Esc + "D\x19\x19\r", "one twotwo\n"},
                   {"\x1d\x07\r", "\x1d\x07\n"},
               });
 }
