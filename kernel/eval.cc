@@ -2,6 +2,7 @@
 // variables and booleans.  Printing and copying of values are in eval_print.cc.
 #include "kernel/eval.h"
 
+#include <string>
 #include <vector>
 
 #include "kernel/function.h"
@@ -284,16 +285,14 @@ void PrName(const char *name) {
       break;
     }
   // The name's bytes are printed one at a time: Pr does not allocate, but a
-  // local copy keeps the text safe from any collection all the same.
-  char buf[1100];
-  int n = 0;
-  for (; name[n] != '\0' && n < int(sizeof buf) - 1; n++) buf[n] = name[n];
-  buf[n] = '\0';
-  for (int i = 0; i < n; i++) {
-    if (IsWordChar(buf[i]))
-      Pr("%c", buf[i]);
+  // local copy keeps the text safe from any collection all the same.  The
+  // copy is whole: a record name made from a string has no length limit.
+  const std::string buf(name);
+  for (char c : buf) {
+    if (IsWordChar(c))
+      Pr("%c", c);
     else
-      Pr("\\%c", buf[i]);
+      Pr("\\%c", c);
   }
 }
 
