@@ -45,6 +45,7 @@ int NrInputs = 0;
 InputRecord *Input = nullptr;
 char *InEnd = nullptr;      // end of the current line's bytes
 int testInputLevel = -1;    // place of the test file on the input stack
+int testLinesMatched = 0;   // expected lines the output consumed since the test file's last line
 
 // ---- characters -------------------------------------------------------------
 
@@ -273,8 +274,10 @@ void PopInputRecord() {
 
 bool InputIsTestFile() { return TestInput != -1 && NrInputs - 1 == testInputLevel; }
 
+// Counted when the test file's next line is fetched: until then errors
+// still name the line being read.
 void scCountTestLine() {
-  if (testInputLevel >= 0) InputFiles[testInputLevel].number++;
+  if (testInputLevel >= 0) testLinesMatched++;
 }
 
 int CurrentInputStream() { return Input ? Input->fid : -1; }
@@ -291,6 +294,10 @@ char GetLine() {
       Pr("%s%c", Prompt, 3);
     }
     if (Input->endedLine) Input->number++;
+    if (InputIsTestFile()) {
+      Input->number += testLinesMatched;
+      testLinesMatched = 0;
+    }
     In = Input->line;
     NrErrLine = 0;
 
@@ -500,6 +507,7 @@ int OpenTest(const char *name) {
   if (!OpenInput(name)) return 0;
   TestInput = Input->fid;
   testInputLevel = NrInputs - 1;
+  testLinesMatched = 0;
   scTestOutputLevel = CurrentOutputLevel();
   TestOutput = CurrentOutputStream();
   TestLine[0] = '\0';
@@ -513,6 +521,7 @@ int CloseTest() {
   TestInput = -1;
   TestOutput = -1;
   testInputLevel = -1;
+  testLinesMatched = 0;
   scTestOutputLevel = -1;
   TestLine[0] = '\0';
   TestLineLen = 0;
@@ -548,6 +557,7 @@ void InitScanner() {
   Logfile = InputLogfile = -1;
   TestInput = TestOutput = -1;
   testInputLevel = -1;
+  testLinesMatched = 0;
   scTestOutputLevel = -1;
   TestLine[0] = '\0';
   TestLineLen = 0;

@@ -114,6 +114,18 @@ void ResetOutputs() {
   }
 }
 
+namespace {
+// Streams take NUL-terminated texts: a line that holds a NUL byte (a printed
+// character NUL) is written in the pieces between, so nothing after it is lost.
+void WriteLine(const char *line, int len, int fid) {
+  for (int i = 0; i < len;) {
+    int n = int(std::strlen(line + i));
+    if (n > 0) SyFputs(line + i, fid);
+    i += n + 1;
+  }
+}
+}  // namespace
+
 void PutLine() {
   OutputRecord *o = Output;
   o->line[o->pos] = '\0';
@@ -133,8 +145,8 @@ void PutLine() {
       write = false;
     }
   }
-  if (write) SyFputs(o->line, o->fid);
-  if (Logfile != -1 && (o->fid == 1 || o->fid == 3)) SyFputs(o->line, Logfile);
+  if (write) WriteLine(o->line, o->pos, o->fid);
+  if (Logfile != -1 && (o->fid == 1 || o->fid == 3)) WriteLine(o->line, o->pos, Logfile);
 }
 
 void PutChr(char c) {

@@ -198,6 +198,15 @@ TEST_F(PrintTest, DeepNestingNeverOverrunsTheLine) {
   }
 }
 
+TEST_F(PrintTest, ANulByteDoesNotCutTheLine) {
+  // The NUL itself cannot be written, but the rest of its line is.
+  EXPECT_EQ(Printed(80, [] {
+              Pr("'%c'|end\n", 0);
+              Pr("%c%cx%c\nnext\n", 0, 0);
+            }),
+            "''|end\nx\nnext\n");
+}
+
 TEST_F(PrintTest, ResetOutputsClearsDepthButKeepsText) {
   std::string path = TempPath();
   ASSERT_EQ(OpenOutput(path.c_str()), 1);
