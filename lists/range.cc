@@ -113,8 +113,9 @@ int IsRange(Handle obj) {
   if (n == 1) return e1 != 0 && IsSmallInt(e1);
   Handle e2 = ELMF_LIST(obj, 2);
   if (e1 == 0 || e2 == 0 || !IsSmallInt(e1) || !IsSmallInt(e2) || e1 == e2) return 0;
+  // Two different small integers are a range whatever their distance; from
+  // three entries on, the step fits a small integer whenever every entry does.
   int64_t first = HdToInt(e1), step = int64_t(HdToInt(e2)) - first;
-  if (!FitsSmallInt(step)) return 0;
   for (int k = 3; k <= n; k++) {
     int64_t want = first + (k - 1) * step;
     if (!FitsSmallInt(want) || ELMF_LIST(obj, k) != IntToHd(int32_t(want))) return 0;
