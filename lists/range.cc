@@ -88,8 +88,13 @@ static int PosRange(Handle r, Handle v, int start) {
     return int((x - first) / inc + 1);
   }
   if (BagType(v) == TRec) {
-    for (int k = start + 1; k <= n; k++)
+    for (int k = start + 1;; k++) {
+      // The record's comparison may change the range (turn it into a plain
+      // list): go on through its table.
+      if (BagType(r) != TRange) return POS_LIST(r, v, k - 1);
+      if (k > RangeLen(r)) return 0;
       if (EQ(IntToHd(RangeEntry(r, k)), v) == HdTrue) return k;
+    }
   }
   return 0;
 }
