@@ -71,7 +71,19 @@ Handle AssPlist(Handle list, int pos, Handle val) {
   return val;
 }
 
+// A new plain list holding the entries of a plain list.
+static Handle CopyPlist(Handle l) {
+  int n = LenPlist(l);
+  Handle c = NewPlist(n);
+  std::memcpy(PtrBag(c) + 1, PtrBag(l) + 1, 4 * size_t(n));
+  return c;
+}
+
 Handle AsssPlist(Handle list, Handle poss, Handle vals) {
+  // The values are read while the list is written: when they are the list
+  // itself, read them from a copy, so that l{[3, 2, 1]} := l reverses l.
+  Handle result = vals;
+  if (vals == list) vals = CopyPlist(list);
   int n = LenPlist(list);
   if (BagType(poss) == TRange) {
     int m = HdToInt(PtrBag(poss)[0]);
@@ -86,7 +98,7 @@ Handle AsssPlist(Handle list, Handle poss, Handle vals) {
       Handle v = BagType(vals) == TList ? PtrBag(vals)[i] : ELMF_LIST(vals, i);
       PtrBag(list)[p] = v;
     }
-    return vals;
+    return result;
   }
   // The positions are read while the list is written: when they are the list
   // itself, read them from a copy.
@@ -107,7 +119,7 @@ Handle AsssPlist(Handle list, Handle poss, Handle vals) {
     Handle v = BagType(vals) == TList ? PtrBag(vals)[i] : ELMF_LIST(vals, i);
     if (p >= 1 && p <= LenPlist(list)) PtrBag(list)[p] = v;
   }
-  return vals;
+  return result;
 }
 
 static int PosPlist(Handle list, Handle val, int start) {

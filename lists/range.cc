@@ -88,8 +88,13 @@ static int PosRange(Handle r, Handle v, int start) {
     return int((x - first) / inc + 1);
   }
   if (BagType(v) == TRec) {
-    for (int k = start + 1; k <= n; k++)
+    for (int k = start + 1;; k++) {
+      // The record's comparison may change the range (turn it into a plain
+      // list): go on through its table.
+      if (BagType(r) != TRange) return POS_LIST(r, v, k - 1);
+      if (k > RangeLen(r)) return 0;
       if (EQ(IntToHd(RangeEntry(r, k)), v) == HdTrue) return k;
+    }
   }
   return 0;
 }
@@ -113,8 +118,9 @@ int IsRange(Handle obj) {
   if (n == 1) return e1 != 0 && IsSmallInt(e1);
   Handle e2 = ELMF_LIST(obj, 2);
   if (e1 == 0 || e2 == 0 || !IsSmallInt(e1) || !IsSmallInt(e2) || e1 == e2) return 0;
+  // Two different small integers are a range whatever their distance; from
+  // three entries on, the step fits a small integer whenever every entry does.
   int64_t first = HdToInt(e1), step = int64_t(HdToInt(e2)) - first;
-  if (!FitsSmallInt(step)) return 0;
   for (int k = 3; k <= n; k++) {
     int64_t want = first + (k - 1) * step;
     if (!FitsSmallInt(want) || ELMF_LIST(obj, k) != IntToHd(int32_t(want))) return 0;

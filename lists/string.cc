@@ -108,12 +108,14 @@ static Handle AsssString(Handle s, Handle poss, Handle vals) {
 }
 
 static int PosString(Handle s, Handle v, int start) {
-  int n = LenString(s);
-  for (int k = start + 1; k <= n; k++) {
+  for (int k = start + 1;; k++) {
+    // A comparison with a record runs code that may change the string (turn
+    // it into a plain list, shorten it): go on through its table.
+    if (BagType(s) != TString) return POS_LIST(s, v, k - 1);
+    if (k > LenString(s)) return 0;
     Handle c = HdChars[uint8_t(BagData(s)[k - 1])];
     if (c == v || EQ(c, v) == HdTrue) return k;
   }
-  return 0;
 }
 
 static int IsDenseString(Handle) { return 1; }
