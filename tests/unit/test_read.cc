@@ -201,6 +201,9 @@ TEST(Reader, AtMost1024Statements) {
 // Argument and local counts are 16-bit numbers: 32767 of each can be read,
 // one more is a syntax error.
 TEST(Reader, AtMost32767ArgumentsAndLocals) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP();  // tens of thousands of variables: minutes with a collection on every allocation
+#endif
   auto names = [](size_t n, const char *last) {
     std::string s;
     for (size_t i = 1; i < n; i++) s += "a" + std::to_string(i) + ",\n";
