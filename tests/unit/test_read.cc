@@ -500,6 +500,49 @@ TEST_F(ReaderBags, OtherLiteralsAndCalls) {
   EXPECT_EQ(BagType(Word(s[6], 0)), TEq);
 }
 
+namespace {
+Handle evaluatedPerm = 0;
+Handle RecordPerm(Handle perm) {
+  evaluatedPerm = perm;
+  return IntToHd(42);
+}
+}  // namespace
+
+// A permutation literal is one cycle bag per cycle, each holding its points
+// in order, a later cycle of one point included.  With a point other than a
+// small integer it stays a literal; with small integers only (after sign
+// folding and parentheses) it is evaluated while it is read.
+TEST_F(ReaderBags, PermutationLiterals) {
+  std::vector<Handle> s = Read("(1, x)(2, 3, y)(4); (x, -2);");
+  ASSERT_EQ(s.size(), 2u);
+  ASSERT_EQ(BagType(s[0]), TMakePerm);
+  ASSERT_EQ(BagSize(s[0]), 12u);
+  const uint32_t sizes[] = {8, 12, 4};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(BagType(Word(s[0], i)), TCycle) << i;
+    EXPECT_EQ(BagSize(Word(s[0], i)), sizes[i]) << i;
+  }
+  EXPECT_EQ(Word(Word(s[0], 0), 0), IntToHd(1));
+  EXPECT_EQ(Word(Word(s[0], 0), 1), FindIdent("x"));
+  EXPECT_EQ(Word(Word(s[0], 1), 2), FindIdent("y"));
+  EXPECT_EQ(Word(Word(s[0], 2), 0), IntToHd(4));
+  ASSERT_EQ(BagType(s[1]), TMakePerm);
+  EXPECT_EQ(Word(Word(s[1], 0), 1), IntToHd(-2));
+
+  EvFunc saved = EvTab[TMakePerm];
+  EvTab[TMakePerm] = RecordPerm;
+  evaluatedPerm = 0;
+  Handle h = ReadOne("(1, 2)(3, -4, (5));");
+  EvTab[TMakePerm] = saved;
+  EXPECT_EQ(h, IntToHd(42));
+  ASSERT_NE(evaluatedPerm, 0u);
+  ASSERT_EQ(BagSize(evaluatedPerm), 8u);
+  EXPECT_EQ(BagSize(Word(evaluatedPerm, 0)), 8u);
+  ASSERT_EQ(BagSize(Word(evaluatedPerm, 1)), 12u);
+  EXPECT_EQ(Word(Word(evaluatedPerm, 1), 1), IntToHd(-4));
+  EXPECT_EQ(Word(Word(evaluatedPerm, 1), 2), IntToHd(5));
+}
+
 // Entered where the native stack is already low, as in the break loop of an
 // error that a runaway recursion raised, the reader still reads ordinary
 // statements; a deep nesting is still refused.
