@@ -543,6 +543,38 @@ TEST_F(ReaderBags, PermutationLiterals) {
   EXPECT_EQ(Word(Word(evaluatedPerm, 1), 2), IntToHd(5));
 }
 
+namespace {
+Handle nestedStat = 0;
+// A break loop entered while a statement is read reads statements of its own.
+Handle ReadNestedStatement(Handle) {
+  nestedStat = ReadIt();
+  return IntToHd(7);
+}
+}  // namespace
+
+// A statement read while another is being read starts with no left side of
+// its own: the variable that the outer statement assigns is an undefined
+// global there, and the outer statement gets its left side back.
+TEST_F(ReaderBags, StatementReadWhileAnotherIsRead) {
+  EvFunc saved = EvTab[TMakePerm];
+  EvTab[TMakePerm] = ReadNestedStatement;
+  nestedStat = 0;
+  // The nested statement is the second line, read from behind the literal.
+  Handle h = ReadOne("yy := function() return (1, 2);\ng := function() return yy; end; end;\n");
+  EvTab[TMakePerm] = saved;
+  ASSERT_EQ(BagType(h), TVarAss);
+  EXPECT_EQ(Word(h, 0), FindIdent("yy"));
+  ASSERT_NE(nestedStat, 0u);
+  ASSERT_EQ(BagType(nestedStat), TVarAss);
+  EXPECT_EQ(Word(nestedStat, 0), FindIdent("g"));
+  // Both globals of the nested statement are undefined: g at its ":=" and
+  // yy inside g.
+  EXPECT_EQ(Count(messages, "warning, undefined global variable"), 2u) << messages;
+  EXPECT_NE(messages.find("g := function() return yy; end; end;\n" + std::string(25, ' ') + "^\n"),
+            std::string::npos)
+      << messages;
+}
+
 // Entered where the native stack is already low, as in the break loop of an
 // error that a runaway recursion raised, the reader still reads ordinary
 // statements; a deep nesting is still refused.
