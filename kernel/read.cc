@@ -156,20 +156,24 @@ Handle BinBag(int type, Handle left, Handle right) {
 
 namespace {
 
-// The guard's state of one statement.  A statement may be read while another
-// is being read (a break loop entered from an error that the evaluation of a
-// permutation literal raised): the outer one gets its state back.
+// The reader's state of one statement: the guard's and the left side.  A
+// statement may be read while another is being read (a break loop entered
+// from an error that the evaluation of a permutation literal raised): it
+// starts with no left side, and the outer one gets its state back.
 struct ReaderFrame {
   uintptr_t start = rdStackStart;
   bool tooDeep = rdTooDeep;
+  Handle curLHS = HdCurLHS;
   ReaderFrame() {
     char probe;
     rdStackStart = reinterpret_cast<uintptr_t>(&probe);
     rdTooDeep = false;
+    HdCurLHS = 0;
   }
   ~ReaderFrame() {
     rdStackStart = start;
     rdTooDeep = tooDeep;
+    HdCurLHS = curLHS;
   }
 };
 

@@ -503,6 +503,81 @@ TEST_F(ReaderBags, OtherLiteralsAndCalls) {
   EXPECT_EQ(BagType(Word(s[6], 0)), TEq);
 }
 
+namespace {
+Handle evaluatedPerm = 0;
+Handle RecordPerm(Handle perm) {
+  evaluatedPerm = perm;
+  return IntToHd(42);
+}
+}  // namespace
+
+// A permutation literal is one cycle bag per cycle, each holding its points
+// in order, a later cycle of one point included.  With a point other than a
+// small integer it stays a literal; with small integers only (after sign
+// folding and parentheses) it is evaluated while it is read.
+TEST_F(ReaderBags, PermutationLiterals) {
+  std::vector<Handle> s = Read("(1, x)(2, 3, y)(4); (x, -2);");
+  ASSERT_EQ(s.size(), 2u);
+  ASSERT_EQ(BagType(s[0]), TMakePerm);
+  ASSERT_EQ(BagSize(s[0]), 12u);
+  const uint32_t sizes[] = {8, 12, 4};
+  for (int i = 0; i < 3; i++) {
+    ASSERT_EQ(BagType(Word(s[0], i)), TCycle) << i;
+    EXPECT_EQ(BagSize(Word(s[0], i)), sizes[i]) << i;
+  }
+  EXPECT_EQ(Word(Word(s[0], 0), 0), IntToHd(1));
+  EXPECT_EQ(Word(Word(s[0], 0), 1), FindIdent("x"));
+  EXPECT_EQ(Word(Word(s[0], 1), 2), FindIdent("y"));
+  EXPECT_EQ(Word(Word(s[0], 2), 0), IntToHd(4));
+  ASSERT_EQ(BagType(s[1]), TMakePerm);
+  EXPECT_EQ(Word(Word(s[1], 0), 1), IntToHd(-2));
+
+  EvFunc saved = EvTab[TMakePerm];
+  EvTab[TMakePerm] = RecordPerm;
+  evaluatedPerm = 0;
+  Handle h = ReadOne("(1, 2)(3, -4, (5));");
+  EvTab[TMakePerm] = saved;
+  EXPECT_EQ(h, IntToHd(42));
+  ASSERT_NE(evaluatedPerm, 0u);
+  ASSERT_EQ(BagSize(evaluatedPerm), 8u);
+  EXPECT_EQ(BagSize(Word(evaluatedPerm, 0)), 8u);
+  ASSERT_EQ(BagSize(Word(evaluatedPerm, 1)), 12u);
+  EXPECT_EQ(Word(Word(evaluatedPerm, 1), 1), IntToHd(-4));
+  EXPECT_EQ(Word(Word(evaluatedPerm, 1), 2), IntToHd(5));
+}
+
+namespace {
+Handle nestedStat = 0;
+// A break loop entered while a statement is read reads statements of its own.
+Handle ReadNestedStatement(Handle) {
+  nestedStat = ReadIt();
+  return IntToHd(7);
+}
+}  // namespace
+
+// A statement read while another is being read starts with no left side of
+// its own: the variable that the outer statement assigns is an undefined
+// global there, and the outer statement gets its left side back.
+TEST_F(ReaderBags, StatementReadWhileAnotherIsRead) {
+  EvFunc saved = EvTab[TMakePerm];
+  EvTab[TMakePerm] = ReadNestedStatement;
+  nestedStat = 0;
+  // The nested statement is the second line, read from behind the literal.
+  Handle h = ReadOne("yy := function() return (1, 2);\ng := function() return yy; end; end;\n");
+  EvTab[TMakePerm] = saved;
+  ASSERT_EQ(BagType(h), TVarAss);
+  EXPECT_EQ(Word(h, 0), FindIdent("yy"));
+  ASSERT_NE(nestedStat, 0u);
+  ASSERT_EQ(BagType(nestedStat), TVarAss);
+  EXPECT_EQ(Word(nestedStat, 0), FindIdent("g"));
+  // Both globals of the nested statement are undefined: g at its ":=" and
+  // yy inside g.
+  EXPECT_EQ(Count(messages, "warning, undefined global variable"), 2u) << messages;
+  EXPECT_NE(messages.find("g := function() return yy; end; end;\n" + std::string(25, ' ') + "^\n"),
+            std::string::npos)
+      << messages;
+}
+
 // Entered where the native stack is already low, as in the break loop of an
 // error that a runaway recursion raised, the reader still reads ordinary
 // statements; a deep nesting is still refused.
