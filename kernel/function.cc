@@ -280,6 +280,7 @@ Handle EvFunccall(Handle call) {
     Pr("%<");
   }
   HdStat = oldStat;
+  StrStat = "";
   PtrBag(HdTilde)[0] = oldTilde;
   if (res == HdReturn) {
     // quit inside the function: it ends the enclosing read-eval loop.
