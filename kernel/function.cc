@@ -280,6 +280,7 @@ Handle EvFunccall(Handle call) {
     Pr("%<");
   }
   HdStat = oldStat;
+  StrStat = "";
   PtrBag(HdTilde)[0] = oldTilde;
   if (res == HdReturn) {
     // quit inside the function: it ends the enclosing read-eval loop.
@@ -392,9 +393,12 @@ static void PrFunction(Handle f) {
 }
 
 void PrintFunction(Handle f) {
+  // An error that unwinds out of the printing must not leave the full form on.
+  struct ShortAgain {
+    ~ShortAgain() { prFull = 0; }
+  } shortAgain;
   prFull = 1;
   PrFunction(f);
-  prFull = 0;
 }
 
 static void PrFunccall(Handle call) {

@@ -22,9 +22,13 @@ static Handle StartupString(const char *text) {
 }
 
 Handle EvalStatement(Handle hd) {
+  Handle exec = HdExec;
   try {
     return EVAL(hd);
   } catch (QuitSignal &) {
+    // The calls that the signal passed through did not switch back: the
+    // loop's own environment is made current again.
+    ChangeEnv(exec);
     PtrBag(HdReturn)[0] = HdReturn;
     return HdReturn;
   }

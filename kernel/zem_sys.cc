@@ -196,27 +196,24 @@ Handle FunSIZEHANDLES(Handle call) {
                      KorvelStatTSize);
 }
 
-static bool IsPositiveInt(Handle n) {
-  return IsSmallInt(n) ? HdToInt(n) > 0 : BagType(n) == TIntPos;
-}
-
 Handle FunCoefficients(Handle call) {
   const char *usage = "usage: Coefficients( <list>, <int> )";
   if (NrArgs(call) != 2) return Error(usage);
   Handle radices = EvalArg(call, 1);
   Handle n = EvalArg(call, 2);
-  if (!IS_LIST(radices) || !IsIntType(BagType(n))) return Error(usage);
+  if (!IS_LIST(radices) || !IsSmallInt(n)) return Error(usage);
   int k = LEN_LIST(radices);
   Handle res = NewPlist(k);
-  if (!IsPositiveInt(n) && n != INT_0) return Error("Coefficients: <int> must be non negative");
+  int32_t v = HdToInt(n);
+  if (v < 0) return Error("Coefficients: <int> must be non negative");
   int i = k;
-  for (; i >= 1 && IsPositiveInt(n); i--) {
+  for (; i >= 1 && v > 0; i--) {
     Handle r = ELMF_LIST(radices, i);
     if (r == 0 || !IsSmallInt(r) || HdToInt(r) <= 0)
       return Error("Coefficients: <list>[%d] must be a positive integer", i);
-    Handle digit = ModInt(n, r);
-    PtrBag(res)[i] = digit;
-    n = QuoInt(n, r);
+    int32_t radix = HdToInt(r);
+    PtrBag(res)[i] = IntToHd(v % radix);
+    v /= radix;
   }
   for (; i >= 1; i--) PtrBag(res)[i] = INT_0;
   return res;
