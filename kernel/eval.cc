@@ -445,12 +445,16 @@ static void PrBinop(Handle hd) {
   Handle left = PtrBag(hd)[0];
   bool negBase = BagType(hd) == TPow && IsNegativeInt(left);
   if (negBase) Pr("(");
-  // "and" binds tighter than "or" in the reader though both print at one
-  // precedence: an "or" on the left of an "and" keeps its parentheses.
-  bool orInAnd = BagType(hd) == TAnd && !IsSmallInt(left) && BagType(left) == TOr;
-  if (orInAnd) prPrec++;
+  // The left operand keeps its parentheses where the reader would not give
+  // back the same expression without them: an "or" on the left of an "and"
+  // ("and" binds tighter, though both print at one precedence), and any
+  // relation on the left of a relation (relations do not chain).
+  int lt = IsSmallInt(left) ? TInt : BagType(left);
+  bool tighter = (BagType(hd) == TAnd && lt == TOr) ||
+                 (prec == 6 && BagType(hd) >= TEq && BagType(hd) <= TIn && lt >= TEq && lt <= TIn);
+  if (tighter) prPrec++;
   Print(left);
-  if (orInAnd) prPrec--;
+  if (tighter) prPrec--;
   if (negBase) Pr(")");
   Pr("%2< %2>%s%> %<", op);
   prPrec++;
