@@ -133,13 +133,18 @@ TEST(MainLoop, DepthGuards) {
       "l := [];; for i in [ 1 .. 100000 ] do l := [ l ]; od;\n"
       "c := Copy(l);; PrintTo(\"/dev/null\", l);\n"
       "l := [];; for i in [ 1 .. 4000000 ] do l := [ l ]; od;\n"
-      "c := Copy(l);\nPrintTo(\"/dev/null\", l);\n\"done\";\n");
+      "c := Copy(l);;\nPrintTo(\"/dev/null\", l);\n\"done\";\n");
   EXPECT_EQ(r.out, "\"done\"\n");
   EXPECT_EQ(r.err.rfind("Error, Function: calls nested too deeply at\nreturn f( n + 1 ) ... in\nf( n + 1 ) ", 0),
             0u);
-  EXPECT_NE(r.err.find("...\nError, Copy: <obj> nested too deeply\nError, Print: <obj> nested too deeply\n"),
-            std::string::npos)
-      << r.err;
+  // How deep a copy goes before its guard depends on the build's frame
+  // sizes; printing, with its larger frames, always meets the guard here.
+  size_t tail = r.err.find("...\nError, ");
+  ASSERT_NE(tail, std::string::npos) << r.err;
+  std::string rest = r.err.substr(tail + 4);
+  EXPECT_TRUE(rest == "Error, Copy: <obj> nested too deeply\nError, Print: <obj> nested too deeply\n" ||
+              rest == "Error, Print: <obj> nested too deeply\n")
+      << rest;
   EXPECT_EQ(r.status, 0);
 
   // Lists and records that contain themselves compare and compute until the
