@@ -13,14 +13,6 @@ const char *const VersionText = "1.0 (21-Dec-2026)";
 
 Handle HdLast, HdLast2, HdLast3, HdTime;
 
-// A new string bag holding a copy of text.
-static Handle StartupString(const char *text) {
-  int n = SyStrlen(text);
-  Handle s = NewBag(TString, uint32_t(n + 1));
-  std::memcpy(BagData(s), text, size_t(n) + 1);
-  return s;
-}
-
 Handle EvalStatement(Handle hd) {
   Handle exec = HdExec;
   try {
@@ -97,9 +89,9 @@ static void InitZem(int argc, char **argv) {
     HdLast2 = FindIdent("last2");
     HdLast3 = FindIdent("last3");
     HdTime = FindIdent("time");
-    InstVar("VERSRC", StartupString(VersionText));
-    InstVar("VERSYS", StartupString(SyFlags));
-    InstVar("LIBNAME", StartupString(SyLibname));
+    InstVar("VERSRC", NewString(VersionText));
+    InstVar("VERSYS", NewString(SyFlags));
+    InstVar("LIBNAME", NewString(SyLibname));
     InstVar("QUIET", SyQuiet ? HdTrue : HdFalse);
     InstVar("BANNER", SyBanner ? HdTrue : HdFalse);
     InstMainFuncs();

@@ -24,14 +24,6 @@ bool PrintObj(Handle v) {
   return true;
 }
 
-// The text of a file-name argument: any value that IsString accepts (the
-// empty list names the empty file name).
-static bool FileName(Handle v, std::string &name) {
-  if (!IsString(v)) return false;
-  name = BagType(v) == TString ? StringText(v) : "";
-  return true;
-}
-
 Handle FunPrint(Handle call) {
   int n = NrArgs(call);
   for (int i = 1; i <= n; i++) {
@@ -47,7 +39,7 @@ static Handle PrintToFile(Handle call, bool append) {
   int n = NrArgs(call);
   if (n == 0) return Error(usage);
   std::string name;
-  if (!FileName(EvalArg(call, 1), name)) return Error(usage);
+  if (!StringValue(EvalArg(call, 1), name)) return Error(usage);
   if (!(append ? OpenAppend(name.c_str()) : OpenOutput(name.c_str())))
     return Error(append ? "AppendTo: can not open the file for appending"
                         : "PrintTo: can not open the file for writing");
@@ -90,7 +82,7 @@ static void ReadFileStatements(const char *returnText, const char *quitText, boo
 
 Handle FunREAD(Handle call) {
   std::string name;
-  if (NrArgs(call) != 1 || !FileName(EvalArg(call, 1), name))
+  if (NrArgs(call) != 1 || !StringValue(EvalArg(call, 1), name))
     return Error("usage: READ( <filename> )");
   if (!OpenInput(name.c_str())) return HdFalse;
   ReadFileStatements("READ: 'return' must not be used here", "READ: 'quit' must not be used here", false);
@@ -100,7 +92,7 @@ Handle FunREAD(Handle call) {
 
 Handle FunReadTest(Handle call) {
   std::string name;
-  if (NrArgs(call) != 1 || !FileName(EvalArg(call, 1), name))
+  if (NrArgs(call) != 1 || !StringValue(EvalArg(call, 1), name))
     return Error("usage: ReadTest( <filename> )");
   if (!OpenTest(name.c_str())) return Error("ReadTest: file '%s' must exist and be readable\n", name.c_str());
   ReadFileStatements("ReadTest: 'return' must not be used", "ReadTest: 'quit' must not be used", true);
@@ -117,7 +109,7 @@ static Handle LogBuiltin(Handle call, bool input) {
   }
   if (n > 1) return HdVoid;
   std::string name;
-  if (!FileName(EvalArg(call, 1), name))
+  if (!StringValue(EvalArg(call, 1), name))
     return Error(input ? "usage: LogInputTo() or LogTo( <string> )" : "usage: LogTo() or LogTo( <string> )");
   if (!(input ? OpenInputLog(name.c_str()) : OpenLog(name.c_str())))
     return Error(input ? "LogInputTo: cannot log to %s" : "LogTo: can not log to %s", name.c_str());

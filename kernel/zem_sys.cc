@@ -12,13 +12,6 @@
 #include "numbers/integer.h"
 #include "system/system.h"
 
-// The text of a string argument (a list of characters is packed in place).
-static bool StringArg(Handle v, std::string &text) {
-  if (!IsString(v)) return false;
-  text = BagType(v) == TString ? StringText(v) : "";
-  return true;
-}
-
 // An integer result of any size from a non-negative 64-bit count.
 static Handle IntResult(uint64_t n) {
   if (n <= uint64_t(SmallIntMax)) return IntToHd(int32_t(n));
@@ -32,7 +25,7 @@ Handle FunHelp(Handle) { return Error("Help: not yet implemented"); }
 
 Handle FunExec(Handle call) {
   std::string cmd;
-  if (NrArgs(call) != 1 || !StringArg(EvalArg(call, 1), cmd)) return Error("usage: Exec( <command> )");
+  if (NrArgs(call) != 1 || !StringValue(EvalArg(call, 1), cmd)) return Error("usage: Exec( <command> )");
   SyExec(cmd.c_str());
   return HdVoid;
 }
@@ -153,7 +146,7 @@ Handle FunKORVEL(Handle call) {
   if (n == 0) return Error(usage);
   for (int i = 1; i <= n; i++) {
     std::string cmd;
-    if (!StringArg(EvalArg(call, i), cmd)) return Error(usage);
+    if (!StringValue(EvalArg(call, i), cmd)) return Error(usage);
     if (cmd == "display") {
       Pr("\t\t    type     alive     size     total     size\n");
       for (int t = 0; t < TFree; t++) {
@@ -258,7 +251,8 @@ Handle FunWindowCmd(Handle call) {
     if (IsSmallInt(a)) {
       PutIntItem(req, HdToInt(a));
     } else {
-      std::string text = BagType(a) == TString ? StringText(a) : "";
+      std::string text;
+      StringValue(a, text);
       req += 'S';
       PutLength8(req, uint32_t(text.size()));
       req += text;

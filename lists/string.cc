@@ -142,6 +142,12 @@ int IsString(Handle obj) {
   return 1;
 }
 
+bool StringValue(Handle v, std::string &text) {
+  if (!IsString(v)) return false;
+  text = BagType(v) == TString ? StringText(v) : "";
+  return true;
+}
+
 void PrintString(Handle s) { Pr("%s", StringText(s)); }
 
 static void PrString(Handle s) {
