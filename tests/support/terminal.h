@@ -6,9 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Terminal {
@@ -68,16 +71,35 @@ struct Terminal {
     return true;
   }
 
-  // Waits until text has appeared behind what was waited for before.
-  bool waitFor(const std::string &text) {
+  // Waits until text has appeared behind what was waited for before; false
+  // when it has not appeared within the time limit, also while the program
+  // goes on writing something else.
+  bool waitFor(const std::string &text, int milliseconds = 30000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
       size_t at = screen.find(text, seen);
       if (at != std::string::npos) {
         seen = at + text.size();
         return true;
       }
-      if (!readSome(10000)) return false;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !readSome(int(left.count()))) return false;
     }
+  }
+
+  // Waits until the program's editor holds the terminal in raw mode, that is
+  // until it waits for keys.  A control key typed while the terminal is in
+  // normal mode is taken by the terminal itself (Ctrl-D becomes a NUL byte),
+  // so a test types one only after this.
+  bool waitRaw(int milliseconds = 30000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      struct termios t;
+      if (tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) == 0) return true;
+      if (!readSome(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
 
   void type(const std::string &keys) const {
@@ -85,12 +107,20 @@ struct Terminal {
     (void)n;
   }
 
-  // Reads to the end of the output and answers the exit status.
-  int finish() {
-    while (readSome(10000)) {
-    }
+  // Reads to the end of the output and answers the exit status; -1 when the
+  // program has not ended within the time limit (it is then killed).
+  int finish(int milliseconds = 30000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     int status = 0;
-    pid_t done = waitpid(pid, &status, 0);
+    pid_t done = 0;
+    while (done == 0 && std::chrono::steady_clock::now() < end) {
+      if (readSome(10)) continue;
+      done = waitpid(pid, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (done == 0) return -1;  // the destructor kills it
+    while (readSome(0)) {
+    }
     pid = -1;
     if (done < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -176,6 +176,7 @@ TEST(BreakLoop, LocalsReturnAndQuit) {
   t.type("quit;\n");
   t.type("IsBound(n); x;\n");
   ASSERT_TRUE(t.waitFor("false\n99\n"));
+  ASSERT_TRUE(t.waitRaw()) << t.screen;
   t.type("\x04");
   EXPECT_EQ(t.finish(), 0);
 }
@@ -196,6 +197,7 @@ TEST(BreakLoop, AfterARunawayRecursion) {
   t.type("quit;\n");
   t.type("1 + 1;\n");
   ASSERT_TRUE(t.waitFor("2\n"));
+  ASSERT_TRUE(t.waitRaw()) << t.screen;
   t.type("\x04");
   EXPECT_EQ(t.finish(), 0);
 }
