@@ -539,12 +539,5 @@ void InitEval() {
   // in Error and in every call, so it exists from here on.
   HdTilde = FindIdent("~");
 
-  InitInt();
-  InitList();
-  InitPlist();
-  InitRange();
-  InitString();
-  InitRec();
-  InitStat();
-  InitFunc();
+  RunModuleInits();
 }

@@ -63,6 +63,8 @@ void InstBinOp(BinFunc table[NrOpTypes][NrOpTypes], int leftType, int rightType,
 void InstVar(const char *name, Handle value);
 void InstIntFunc(const char *name, IntFunc handler);
 void InitEval();
+// Runs the start-up function of every module in the fixed order (kernel/modules.cc).
+void RunModuleInits();
 
 // A TFuncInt bag holds a 32-bit index into this table.
 IntFunc HandlerOf(Handle funcint);

@@ -1,0 +1,28 @@
+// The start-up functions of the modules, in the fixed order in which InitEval
+// runs them once its own tables and singletons exist.  A later module may
+// overwrite table cells that an earlier one filled, so the order matters.
+// Adding a module is one line here, in its place of this order: integers,
+// rationals, cyclotomics, unknowns, finite fields, polynomials, permutations,
+// words, coset tables, Tietze, ag groups, polycyclic presentations, lists,
+// plain lists, sets, vectors, finite-field vectors, boolean lists, ranges,
+// strings, records, statements, functions, coding theory.
+#include "kernel/eval.h"
+
+#define ZEM_MODULES(X) \
+  X(InitInt)       /* integers */                      \
+  X(InitList)      /* the list interface */            \
+  X(InitPlist)     /* plain lists */                   \
+  X(InitRange)     /* ranges */                        \
+  X(InitString)    /* characters and strings */        \
+  X(InitRec)       /* records: claim every record cell */ \
+  X(InitStat)      /* statements */                    \
+  X(InitFunc)      /* functions */
+
+#define ZEM_DECLARE(f) void f();
+ZEM_MODULES(ZEM_DECLARE)
+#define ZEM_ENTRY(f) f,
+static void (*const ModuleInits[])() = {ZEM_MODULES(ZEM_ENTRY)};
+
+void RunModuleInits() {
+  for (auto init : ModuleInits) init();
+}
