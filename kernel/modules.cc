@@ -10,6 +10,7 @@
 
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
+  X(InitRat)       /* rationals */                     \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
