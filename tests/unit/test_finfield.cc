@@ -253,7 +253,9 @@ void CheckField(uint32_t q) {
   }
   // a few powers the long way
   for (uint32_t v : {2u, 3u, q / 2, q - 1}) {
-    if (v >= 1 && v < q) EXPECT_EQ(Number(R.Pow(z, v - 1), p), numberOf[v]);
+    if (v >= 1 && v < q) {
+      EXPECT_EQ(Number(R.Pow(z, v - 1), p), numberOf[v]);
+    }
   }
 }
 
@@ -385,6 +387,34 @@ TEST_F(FF, IntegerTimesOne) {
     for (int32_t n : {-1, -int32_t(p), -(1 << 28), (1 << 28) - 1, 1000003})
       EXPECT_EQ(IntFFV(n, fld), walk[((int64_t(n) % p) + p) % p]) << q << " " << n;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each operation makes its one element bag and nothing else, across fields
+// and with integer operands too; comparisons make none.
+TEST_F(FF, AnOperationMakesOneBag) {
+  Handle a = Elm(16, 6), b = Elm(4, 3), c = Elm(8, 2), d = Elm(64, 9), s = Elm(16, 9);
+  RootFiniteField(64);  // the common field of a and c exists beforehand
+  const std::pair<Handle, Handle> operands[] = {{a, s}, {a, b}, {b, a}, {a, c}, {c, d},
+                                                {IntToHd(3), a}, {a, IntToHd(-7)}};
+  for (auto [l, r] : operands) {
+    for (BinFunc f : {SumFFE, DiffFFE, ProdFFE, QuoFFE}) {
+      int32_t before = NrNewHandles;
+      Handle h = f(l, r);
+      EXPECT_EQ(NrNewHandles - before, 1);
+      EXPECT_EQ(BagType(h), TFFE);
+    }
+  }
+  int32_t before = NrNewHandles;
+  PowFFE(a, IntToHd(-5));
+  EXPECT_EQ(NrNewHandles - before, 1);
+  before = NrNewHandles;
+  EqFFE(a, c);
+  LtFFE(a, d);
+  EXPECT_EQ(NrNewHandles, before);
 }
 
 }  // namespace
