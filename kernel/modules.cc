@@ -13,6 +13,7 @@
   X(InitRat)       /* rationals */                     \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
+  X(InitWord)      /* words in abstract generators */  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitRange)     /* ranges */                        \
