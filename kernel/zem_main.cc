@@ -24,7 +24,7 @@ struct MainArgs {
 
 void *RunInterpreter(void *p) {
   char base;
-  SyStackLimit = &base - (StackSize - StackMargin);
+  SyStackLimit = SyStackOffset(&base, -intptr_t(StackSize - StackMargin));
   auto *args = static_cast<MainArgs *>(p);
   ZemMain(args->argc, args->argv);
   return nullptr;
@@ -46,6 +46,6 @@ int main(int argc, char **argv) {
   struct rlimit rl;
   size_t size = size_t(8) << 20;
   if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) size = rl.rlim_cur;
-  SyStackLimit = &base - (size > 2 * StackMargin ? size - StackMargin : size / 2);
+  SyStackLimit = SyStackOffset(&base, -intptr_t(size > 2 * StackMargin ? size - StackMargin : size / 2));
   return ZemMain(argc, argv);
 }

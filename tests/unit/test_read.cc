@@ -584,7 +584,7 @@ TEST_F(ReaderBags, StatementReadWhileAnotherIsRead) {
 TEST_F(ReaderBags, ReadsWhenEnteredWithALowStack) {
   char probe;
   char *saved = SyStackLimit;
-  SyStackLimit = &probe + 4096;  // everything below here counts as low
+  SyStackLimit = SyStackOffset(&probe, 4096);  // everything below here counts as low
   std::vector<Handle> s = Read("x := [ 1, [ 2, [ 3 ] ] ];\nx := " + Repeat("(", 100000) + "1" +
                                Repeat(")", 100000) + ";\ny := 1;\n");
   SyStackLimit = saved;
