@@ -23,7 +23,7 @@ struct MainArgs {
 };
 
 void *RunInterpreter(void *p) {
-  char base;
+  char base = 0;
   SyStackLimit = SyStackOffset(&base, -intptr_t(StackSize - StackMargin));
   auto *args = static_cast<MainArgs *>(p);
   ZemMain(args->argc, args->argv);
@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   // No thread to be had: run on the main stack, guarded by its own limit.
-  char base;
+  char base = 0;
   struct rlimit rl;
   size_t size = size_t(8) << 20;
   if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) size = rl.rlim_cur;
