@@ -11,6 +11,7 @@
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
   X(InitRat)       /* rationals */                     \
+  X(InitCyc)       /* cyclotomic numbers */            \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitRange)     /* ranges */                        \
