@@ -12,6 +12,8 @@
   X(InitInt)       /* integers */                      \
   X(InitRat)       /* rationals */                     \
   X(InitCyc)       /* cyclotomic numbers */            \
+  X(InitFF)        /* finite fields and their elements */ \
+  X(InitPermutat)  /* permutations */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitRange)     /* ranges */                        \
