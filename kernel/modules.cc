@@ -11,6 +11,7 @@
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
   X(InitRat)       /* rationals */                     \
+  X(InitCyc)       /* cyclotomic numbers */            \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitList)      /* the list interface */            \
