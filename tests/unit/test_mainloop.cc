@@ -159,8 +159,8 @@ TEST(MainLoop, DepthGuards) {
       << rest;
   EXPECT_EQ(r.status, 0);
 
-  // Lists and records that contain themselves compare and compute until the
-  // guard stops them.
+  // Lists and records that contain themselves compare and compute until they
+  // are stopped.
   RunResult c = Zem1(
       "l := [ 1 ];; l[2] := l;; m := [ 1 ];; m[2] := m;;\nl = m;\nl < m;\nl + 1;\n"
       "s := rec();; s.s := s;; t := rec();; t.s := t;; s = t;\n\"still here\";\n");
