@@ -10,6 +10,9 @@
 
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
+  X(InitRat)       /* rationals */                     \
+  X(InitFF)        /* finite fields and their elements */ \
+  X(InitPermutat)  /* permutations */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitRange)     /* ranges */                        \
