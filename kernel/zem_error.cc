@@ -33,12 +33,12 @@ static int GuardLowered = 0;
 static void LowerGuard(size_t n) {
   if (SyStackLimit == nullptr) return;
   if (GuardLowered++ == 0) OriginalGuard = SyStackLimit;
-  SyStackLimit -= n;
+  SyStackLimit = SyStackOffset(SyStackLimit, -intptr_t(n));
 }
 
 static void RaiseGuard(size_t n) {
   if (SyStackLimit == nullptr) return;
-  SyStackLimit += n;
+  SyStackLimit = SyStackOffset(SyStackLimit, intptr_t(n));
   if (--GuardLowered == 0) SyStackLimit = OriginalGuard;
 }
 
