@@ -11,6 +11,8 @@
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
   X(InitRat)       /* rationals */                     \
+  X(InitCyc)       /* cyclotomic numbers */            \
+  X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitList)      /* the list interface */            \
