@@ -10,6 +10,7 @@
 
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
+  X(InitCosTab)    /* coset tables */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitRange)     /* ranges */                        \
