@@ -297,16 +297,24 @@ namespace {
 inline Handle ColAt(Handle word, int p) { return HdAt(word, p); }
 
 // Scans backward, then forward, each while the forward position is below the
-// backward one.
+// backward one.  Nothing is written or allocated meanwhile, so the word's
+// data address holds throughout.
 inline void ScanBoth(Handle word, int &lp, int &lc, int &rp, int &rc) {
+  if (!PlainLayout(word)) CosBad();
+  const Handle *w = PtrBag(word);
+  unsigned n = unsigned(HdToInt(w[0]));
+  auto col = [&](int p) {
+    if (unsigned(p - 1) >= n || w[p] == 0) CosBad();
+    return w[p];
+  };
   while (lp < rp) {
-    int x = IntAt(ColAt(word, rp), rc);
+    int x = IntAt(col(rp), rc);
     if (x == 0) break;
     rc = x;
     rp -= 2;
   }
   while (lp < rp) {
-    int x = IntAt(ColAt(word, lp), lc);
+    int x = IntAt(col(lp), lc);
     if (x == 0) break;
     lc = x;
     lp += 2;

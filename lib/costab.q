@@ -69,7 +69,7 @@ end;
 ##
 CosetTableFelsch := function ( nrgens, relators, subgens, options )
     local   ncols, invol, kind, size, max, zeros, table, factors, fact,
-            next, prev, occs, rel, nums, word, sgens, nsgens, tree, state,
+            next, prev, occs, seen, nseen, v, rel, nums, word, sgens, nsgens, tree, state,
             r, w, n, i, j, k, x, c, o, nrcos, firstDef, lastDef, firstFree,
             lastFree, index, result;
 
@@ -119,12 +119,16 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     fact := ShallowCopy( zeros );
 
     # every cyclic conjugate of each relator and of its inverse, in the list
-    # of the column of its first letter; the relator laid out twice
+    # of the column of its first letter, each distinct word once (a letter
+    # of an involution held in one list is its own inverse); the relator is
+    # laid out twice, so that each conjugate starts at a position of its own
     occs := [];
     for i  in [ 1 .. ncols ]  do occs[i] := [];  od;
     for k  in [ 1 .. nrgens ]  do
         if invol[k]  then occs[2*k] := occs[2*k-1];  fi;
     od;
+    seen := [];
+    nseen := 0;
     for r  in relators  do
         n := CosLength( r );
         x := r[1];
@@ -132,6 +136,10 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
         # an involution held in one list satisfies its relator by itself
         if 0 < n and not ( n = 2 and r[1] = r[2] and invol[x] )  then
             for w  in [ r, CosInverseWord( r ) ]  do
+                w := ShallowCopy( w );
+                for j  in [ 1 .. n ]  do
+                    if w[j] < 0 and invol[-w[j]]  then w[j] := -w[j];  fi;
+                od;
                 rel := [ 2 * n - 3 ];
                 nums := [ 0 ];
                 for j  in [ 1 .. 2 * n ]  do
@@ -142,8 +150,16 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
                     rel[2*j+1] := table[ nums[2*j+1] ];
                 od;
                 for j  in [ 1 .. n ]  do
-                    o := occs[ CosColumn( w[j] ) ];
-                    o[ CosLength( o ) + 1 ] := [ nums, rel, 2 * j + 1 ];
+                    v := w{[ j .. n ]};
+                    v{[ n-j+2 .. n ]} := w{[ 1 .. j-1 ]};
+                    i := 1;
+                    while i <= nseen and seen[i] <> v  do i := i + 1;  od;
+                    if nseen < i  then
+                        nseen := i;
+                        seen[i] := v;
+                        o := occs[ CosColumn( w[j] ) ];
+                        o[ CosLength( o ) + 1 ] := [ nums, rel, 2 * j + 1 ];
+                    fi;
                 od;
             od;
         fi;
