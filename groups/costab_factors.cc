@@ -516,6 +516,7 @@ Handle MakeConsequences2(Handle call) {
   if (!IsListOrVector(state) || LenOf(state) != 16) CosBad();
   Cos.factors = HdAt(state, 12);
   Cos.fact = HdAt(state, 13);
+  if (!PlainLayout(Cos.factors) || !PlainLayout(Cos.fact)) CosBad();
   LoadTree(HdAt(state, 14));
   Cos.wordLength = IntAt(state, 15);
   if (Cos.kind == 1) {
