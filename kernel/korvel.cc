@@ -206,6 +206,9 @@ int32_t NrNewHandles;
 int32_t KorvelStatTotal[NrTypes], KorvelStatAlive[NrTypes];
 int32_t KorvelStatTSize[NrTypes], KorvelStatASize[NrTypes];
 uint64_t WsLimit = uint64_t(0xFFFFFC00u);
+int lastType;
+uint32_t lastSize;
+uint32_t BagHeader[NrTypes];
 
 namespace {
 
@@ -217,8 +220,6 @@ constexpr int32_t EnoughFreeHandles = 20000;
 uint32_t HandleEnd;   // end of the last handle record
 uint64_t WsSize;      // bytes obtained from SyGetmem so far
 bool IsResizeCall;
-int lastType;
-uint32_t lastSize;
 
 inline uint64_t Pad4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 inline uint32_t &Word(uint64_t off) { return *reinterpret_cast<uint32_t *>(WsBase + off); }
@@ -263,13 +264,21 @@ bool GetMore(uint64_t n) {
 
 inline uint64_t Round1024(uint64_t n) { return (n + 1023) & ~uint64_t(1023); }
 
-// Makes the free bag hold at least need bytes, or ends the program.
+// After a collection run by NewBag: makes the free bag hold at least need
+// bytes, or ends the program.  A collection that leaves less than a quarter
+// of the bytes in use free grows the workspace as well, by the same request,
+// so that the next collection is an allocation of that quarter away;
+// otherwise a workspace nearly full of live data would be collected (all of
+// it marked and slid) after every few allocations.  That growth is not
+// needed for the bag at hand: when it cannot be had, nothing else is asked.
 void GrowSpace(uint64_t need, int type, uint32_t size) {
   uint64_t free = FreeRec()->size;
-  uint64_t shortfall = need - free;
   uint64_t inUse = FreeRec()->data;
+  if (free >= need && free >= inUse / 4) return;
+  uint64_t shortfall = need > free ? need - free : 0;
   uint64_t ask = Round1024((inUse + size) / 4 + shortfall);
   if (!GetMore(ask)) {
+    if (shortfall == 0) return;
     ask = Round1024(shortfall);
     if (!GetMore(ask)) Fatal("has no space", type, size);
   }
@@ -456,6 +465,18 @@ void Collect(bool ordinary) {
     // The root list's slots from NrNewHandles up are 0: no need to scan them.
     uint32_t n = head == HdNewHandles ? uint32_t(NrNewHandles) : ScanWords(r->type, r->size);
     for (uint32_t i = n; i-- > 0;) {
+      // Long runs of immediates and holes (a list of small integers) are
+      // passed over a block at a time: a word names a bag when it is even
+      // and not 0.
+      if ((i & 15) == 15) {
+        const uint32_t *b = d + i - 15;
+        uint32_t bags = 0;
+        for (int k = 0; k < 16; k++) bags |= uint32_t(b[k] != 0) & ~b[k];
+        if ((bags & 1) == 0) {
+          i -= 15;
+          continue;
+        }
+      }
       Handle w = d[i];
       if (w == 0 || (w & 1)) continue;
 #if ZEM_GC_STRESS
@@ -549,7 +570,9 @@ void CollectGarb() { Collect(true); }
 
 // ---- bags ----------------------------------------------------------------------
 
-Handle NewBag(int type, uint32_t size) {
+// Every NewBag that the inline path does not finish: the reserved handle of
+// Resize, a collection, growth of the root list, the overwrite message.
+Handle NewBagSlow(int type, uint32_t size) {
   assert(type >= 0 && type < NrTypes);
   CheckFreeBag();
 #if ZEM_GC_STRESS
@@ -558,14 +581,15 @@ Handle NewBag(int type, uint32_t size) {
 
   // A handle, then the space; the handle is taken off the chain only when
   // both are there, so that a collection for space sees a sound chain.
+  uint64_t need = uint64_t(size) + 4;
   if (!IsResizeCall && FreeHandle == 0) {
     CollectGarb();
     if (NrFreeHandles < EnoughFreeHandles) GrowHandles(type, size);
+    GrowSpace(need, type, size);
   }
-  uint64_t need = uint64_t(size) + 4;
   if (FreeRec()->size < need) {
     CollectGarb();
-    if (FreeRec()->size < need) GrowSpace(need, type, size);
+    GrowSpace(need, type, size);
   }
   Handle h;
   if (IsResizeCall) {
@@ -579,11 +603,7 @@ Handle NewBag(int type, uint32_t size) {
   lastType = type;
   lastSize = size;
   HandleRecord *r = HR(h);
-  const char *tag = Size[type].tag;
-  r->type = uint8_t(type);
-  r->tag[0] = tag[0];
-  r->tag[1] = tag[1];
-  r->tag[2] = tag[2];
+  std::memcpy(r, &BagHeader[type], 4);
   r->size = size;
   HandleRecord *f = FreeRec();
   uint32_t d = f->data;
@@ -592,9 +612,7 @@ Handle NewBag(int type, uint32_t size) {
   Word(d - 4) = h;
   f->data = d + step;
   f->size -= step;
-  f->tag[0] = 'f';
-  f->tag[1] = 'r';
-  f->tag[2] = 'e';
+  std::memcpy(f, &BagHeader[TFree], 4);
   Word(d + step - 4) = HdFree;
 
   if (!IsResizeCall) {
@@ -629,7 +647,7 @@ void Resize(Handle h, uint32_t size) {
   }
 
   IsResizeCall = true;
-  Handle n = NewBag(type, size);
+  Handle n = NewBagSlow(type, size);
   IsResizeCall = false;
   r = HR(h);
   char *od = BagData(h), *nd = BagData(n);
@@ -645,27 +663,18 @@ void Resize(Handle h, uint32_t size) {
 
 // ---- levels ----------------------------------------------------------------------
 
-void EnterKernel() {
+void EnterKernelSlow() {
   NrNewHandles++;
   if (uint64_t(NrNewHandles) * 4 >= BagSize(HdNewHandles)) GrowRoots();
 }
 
-void ExitKernel(Handle h) {
+void ExitKernelAll() {
   Handle *slot = PtrBag(HdNewHandles);
   int32_t n = NrNewHandles;
-  if (h == 2) {
-    int32_t p = 0;
-    while (p < n && slot[p] != 0) p++;
-    for (int32_t i = p; i < n; i++) slot[i] = 0;
-    NrNewHandles = p;
-    return;
-  }
-  int32_t m = n - 1;
-  while (m >= 0 && slot[m] != 0) m--;
-  if (m < 0) return;  // no level is open
-  for (int32_t i = m + 1; i < n; i++) slot[i] = 0;
-  if (h != 0) slot[m++] = h;
-  NrNewHandles = m;
+  int32_t p = 0;
+  while (p < n && slot[p] != 0) p++;
+  for (int32_t i = p; i < n; i++) slot[i] = 0;
+  NrNewHandles = p;
 }
 
 // ---- start-up ----------------------------------------------------------------------
@@ -682,6 +691,12 @@ void InitKorvel() {
   }
   WsBase = base;
   WsSize = m;
+  for (int t = 0; t < NrTypes; t++) {
+    HandleRecord head{};
+    head.type = uint8_t(t);
+    std::memcpy(head.tag, Size[t].tag, 3);
+    std::memcpy(&BagHeader[t], &head, 4);
+  }
 
   // The free bag takes the last three quarters; the handle area the first.
   HdFree = HandleStart;

@@ -10,6 +10,10 @@
 
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
+  X(InitRat)       /* rationals */                     \
+  X(InitCyc)       /* cyclotomic numbers */            \
+  X(InitFF)        /* finite fields and their elements */ \
+  X(InitPermutat)  /* permutations */                  \
   X(InitCosTab)    /* coset tables */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \

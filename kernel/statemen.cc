@@ -62,9 +62,9 @@ static Handle EvWhile(Handle hd) {
   Handle v = Condition(cond, "while: <expr> must evalate to 'true' or 'false'");
   PollInterrupt();
   while (v == HdTrue) {
-    EnterKernel();
+    int32_t level = OpenLevel();
     if (RunBody(PtrBag(hd)[1]) == HdReturn) {
-      ExitKernel(HdReturn);
+      CloseLevel(level, HdReturn);
       return HdReturn;
     }
     cond = PtrBag(hd)[0];
@@ -72,7 +72,7 @@ static Handle EvWhile(Handle hd) {
     HdStat = cond;
     v = Condition(cond, "while: <expr> must evaluate to 'true' or 'false'");
     PollInterrupt();
-    ExitKernel(0);
+    CloseLevel(level, 0);
   }
   return HdVoid;
 }
@@ -80,9 +80,9 @@ static Handle EvWhile(Handle hd) {
 static Handle EvRepeat(Handle hd) {
   Handle v;
   do {
-    EnterKernel();
+    int32_t level = OpenLevel();
     if (RunBody(PtrBag(hd)[1]) == HdReturn) {
-      ExitKernel(HdReturn);
+      CloseLevel(level, HdReturn);
       return HdReturn;
     }
     Handle cond = PtrBag(hd)[0];
@@ -90,22 +90,22 @@ static Handle EvRepeat(Handle hd) {
     HdStat = cond;
     v = Condition(cond, "repeat: <expr> must evaluate to 'true' or 'false'");
     PollInterrupt();
-    ExitKernel(0);
+    CloseLevel(level, 0);
   } while (v != HdTrue);
   return HdVoid;
 }
 
 // Runs the body once for the loop variable's current value.
 static inline bool ForIteration(Handle hd, Handle var) {
-  EnterKernel();
+  int32_t level = OpenLevel();
   if (RunBody(PtrBag(hd)[2]) == HdReturn) {
-    ExitKernel(HdReturn);
+    CloseLevel(level, HdReturn);
     return false;
   }
   StrStat = "for ";
   HdStat = var;
   PollInterrupt();
-  ExitKernel(0);
+  CloseLevel(level, 0);
   return true;
 }
 

@@ -78,7 +78,7 @@ static void ReadStartupFiles() {
   }
 }
 
-static void InitZem(int argc, char **argv) {
+void StartInterpreter(int argc, char **argv) {
   InitSystem(argc, argv);
   InitScanner();
   InitKorvel();
@@ -100,6 +100,10 @@ static void InitZem(int argc, char **argv) {
     Pr("%c", 3);
     SyExit(1);
   }
+}
+
+static void InitZem(int argc, char **argv) {
+  StartInterpreter(argc, argv);
   try {
     ReadStartupFiles();
   } catch (ErrorUnwind &) {

@@ -63,4 +63,9 @@ extern Handle HdLast, HdLast2, HdLast3, HdTime;
 // The version text bound to VERSRC.
 extern const char *const VersionText;
 
+// The start-up up to the start-up files: the system layer with the command
+// line, the scanner, the workspace, the tables, every module, the start-up
+// variables and the main module's built-ins.
+void StartInterpreter(int argc, char **argv);
+
 int ZemMain(int argc, char **argv);

@@ -224,11 +224,41 @@ Handle FunIsInt(Handle call) {
 
 Handle EvInt(Handle h) { return h; }
 
+namespace {
+
+using i128 = __int128;
+
+// The value of an integer of at most one group (an immediate, or a bag of
+// 8 bytes), or false for a longer one.
+inline bool OneGroup(Handle h, i128 &v) {
+  if (h & 1) {
+    v = HdToInt(h);
+    return true;
+  }
+  if (BagSize(h) != 8) return false;
+  u64 m = Group(Digits(h), 0);
+  v = HR(h)->type == TIntNeg ? -i128(m) : i128(m);
+  return true;
+}
+
+// The integer v, |v| < 2^64, in its normal form.
+inline Handle IntFrom128(i128 v) { return IntFromMag64(v < 0 ? u64(-v) : u64(v), v < 0); }
+
+constexpr i128 Two64 = i128(1) << 64;
+
+}  // namespace
+
 Handle SumInt(Handle a, Handle b) {
   if (a & b & 1) {
     int64_t s = int64_t(HdToInt(a)) + HdToInt(b);
     if (FitsSmallInt(s)) return IntToHd(int32_t(s));
     return IntFromMag64(s < 0 ? u64(-s) : u64(s), s < 0);
+  }
+  // Operands of one group each, as a counter that has left the immediates.
+  i128 x, y;
+  if (OneGroup(a, x) && OneGroup(b, y)) {
+    i128 s = x + y;
+    if (s > -Two64 && s < Two64) return IntFrom128(s);
   }
   bool na = IsNegInt(a);
   return na == IsNegInt(b) ? AddMag(a, b, na) : SubMag(a, b, na);
@@ -239,6 +269,11 @@ Handle DiffInt(Handle a, Handle b) {
     int64_t s = int64_t(HdToInt(a)) - HdToInt(b);
     if (FitsSmallInt(s)) return IntToHd(int32_t(s));
     return IntFromMag64(s < 0 ? u64(-s) : u64(s), s < 0);
+  }
+  i128 x, y;
+  if (OneGroup(a, x) && OneGroup(b, y)) {
+    i128 s = x - y;
+    if (s > -Two64 && s < Two64) return IntFrom128(s);
   }
   bool na = IsNegInt(a);
   return na != IsNegInt(b) ? AddMag(a, b, na) : SubMag(a, b, na);

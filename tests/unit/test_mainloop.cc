@@ -36,7 +36,7 @@ TEST(MainLoop, StatementsAtThePrompt) {
       {"Print(\"abc\"); quit;\n", "abc", ""},
       {"[ 'a', 'b' ];\nTYPE(last);\n", "\"ab\"\n\"string\"\n", ""},
       {"return 1;\n2;\n", "2\n", "Error, 'return' must not be used in main loop\n"},
-      {"1/0;\n2;\n", "2\n", "Error, operations: quotient of integer and integer is not defined\n"},
+      {"1/0;\n2;\n", "2\n", "Error, divisor must not be zero\n"},
       {"for i in [1..3] do return i; od;\n",
        "", "Error, 'return' must not be used in main loop\n"},
       {"f := function() quit; end;; f(); 5;\n", "", ""},
@@ -97,7 +97,7 @@ TEST_F(StartupFiles, AnErrorAbandonsTheRest) {
   std::string b = File("b.z", "y := 3;\n");
   RunResult r = Zem1("x; IsBound(y);\n", {"-q", "-r", "-n", a, b});
   EXPECT_EQ(r.out, "1\nfalse\n");
-  EXPECT_EQ(r.err, "Error, operations: quotient of integer and integer is not defined\n");
+  EXPECT_EQ(r.err, "Error, divisor must not be zero\n");
 }
 
 TEST_F(StartupFiles, MissingReturnAndQuit) {
@@ -165,7 +165,7 @@ TEST(BreakLoop, LocalsReturnAndQuit) {
   ASSERT_GE(t.pid, 0);
   t.type("f := function(n) local m; m := n + 1; return 10 / (n - 3); end;;\n");
   t.type("f(3);\n");
-  ASSERT_TRUE(t.waitFor("Error, operations: quotient of integer and integer is not defined at\n"
+  ASSERT_TRUE(t.waitFor("Error, divisor must not be zero at\n"
                         "return 10 / (n - 3) ... in\nf( 3 ) called from\nmain loop\nbrk> "));
   t.type("[ n, m ];\n");
   ASSERT_TRUE(t.waitFor("[ 3, 4 ]\nbrk> "));
