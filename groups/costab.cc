@@ -44,10 +44,12 @@ void CosBad() { CosError(Cos.usage); }
 
 // Starts a kernel call: its usage text, no state list yet.
 void CosBegin(const char *usage) {
+  // Every handle of an earlier call is dropped: it may name a bag that is
+  // gone, and a break loop in this call keeps Cos's handles alive.
+  Cos = CosVars{};
   Cos.usage = usage;
-  Cos.state = 0;
-  Cos.factorState = false;
-  Cos.kind = 0;
+  Cos.exponent = INT_0;
+  Cos.wordValue = INT_0;
   for (Handle &h : CosLocals) h = 0;
 }
 

@@ -187,7 +187,9 @@ void GrowTreeList(Handle list, int n) {
   int cap = CheckedLen(list);
   if (n <= cap) return;
   int want = std::max(2 * cap, n);
+  // The entries beyond n are holes, which only a plain list holds.
   WritableWords(list);
+  Retype(list, TList);
   Resize(list, uint32_t(want + 1) * 4);
   PtrBag(list)[0] = IntToHd(want);
 }
