@@ -12,6 +12,7 @@
   X(InitInt)       /* integers */                      \
   X(InitRat)       /* rationals */                     \
   X(InitCyc)       /* cyclotomic numbers */            \
+  X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitCosTab)    /* coset tables */                  \
