@@ -7,6 +7,7 @@
 #include "tests/support/start.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -29,15 +30,17 @@ class CosTab : public testing::Test {
   void TearDown() override { ExitKernel(0); }
 };
 
-// Calls the built-in name with one argument, a value (which evaluates to
-// itself).
-Handle Call(const char *name, Handle arg) {
+// Calls the built-in name with arguments that are values (a value evaluates
+// to itself).
+Handle Call(const char *name, std::initializer_list<Handle> args) {
   Handle f = PtrBag(FindIdent(name))[0];
-  Handle call = NewBag(TFunccall, 8);
+  Handle call = NewBag(TFunccall, uint32_t(4 * (args.size() + 1)));
   PtrBag(call)[0] = FindIdent(name);
-  PtrBag(call)[1] = arg;
+  int i = 1;
+  for (Handle a : args) PtrBag(call)[i++] = a;
   return HandlerOf(f)(call);
 }
+Handle Call(const char *name, Handle arg) { return Call(name, {arg}); }
 
 Handle IntList(const std::vector<int> &v) {
   Handle l = NewPlist(int(v.size()));
@@ -175,6 +178,33 @@ TEST_F(CosTab, StandardizeTableAgainstRenumbering) {
       ASSERT_EQ(got, want[size_t(i)]) << "round " << round << ", column " << i + 1;
     }
   }
+}
+
+// A kernel that writes into a set it was given makes it a plain list, as any
+// assignment into a set does; one that only reads it leaves it a set.
+TEST_F(CosTab, WritingIntoASetMakesItAPlainList) {
+  Handle rel = IntList({-2, 1, 3});
+  Retype(rel, TSet);
+  Call("MakeCanonical", rel);
+  EXPECT_EQ(HR(rel)->type, TList);
+  EXPECT_EQ(Ints(rel), (std::vector<int>{3, -2, 1}));
+
+  Handle word = IntList({-1, 1, 2});
+  Retype(word, TSet);
+  Handle tree = NewPlist(5);
+  Handle tree1 = IntList({0, 0}), tree2 = IntList({0, 0});
+  Handle *t = PtrBag(tree);
+  t[1] = tree1, t[2] = tree2, t[3] = IntToHd(2), t[4] = IntToHd(2), t[5] = IntToHd(2);
+  EXPECT_EQ(Call("TreeEntry", {tree, word}), IntToHd(2));
+  EXPECT_EQ(HR(word)->type, TList);
+  EXPECT_EQ(Ints(word), (std::vector<int>{2, 0, 0}));
+
+  Handle copy = Call("CopyRel", rel);
+  Handle set = IntList({1, 2});
+  Retype(set, TSet);
+  Call("CopyRel", set);
+  EXPECT_EQ(HR(set)->type, TSet);
+  EXPECT_EQ(HR(copy)->type, TList);
 }
 
 }  // namespace
