@@ -21,8 +21,17 @@ extern Handle HdTildePr;  // the variable "~~": the outermost object of the curr
 extern Handle HdTilde;    // the variable "~": the outermost literal under construction
 
 // Evaluating a handle: an immediate is its own value, any other bag goes
-// through EvTab by its type.
-inline Handle EVAL(Handle h) { return (h & 1) ? h : EvTab[HR(h)->type](h); }
+// through EvTab by its type.  A variable that has a value, the most common
+// operand of all, is read here without the call of its evaluator.
+inline Handle EVAL(Handle h) {
+  if (h & 1) return h;
+  HandleRecord *r = HR(h);
+  if (r->type == TVar) {
+    Handle v = *reinterpret_cast<Handle *>(WsBase + r->data);
+    if (v != 0) return v;
+  }
+  return EvTab[r->type](h);
+}
 
 // Default entries.
 Handle CantEval(Handle h);

@@ -20,6 +20,52 @@
 Handle HdExec;
 Handle HdReturn;
 
+// Spare frames.  A frame is referred to after its call only through the
+// closures made during the call (their defining frame, or a frame of an
+// inner call that leads to it).  So when a call made no closure at all, its
+// frame is garbage when it returns: it is cleared and kept for the next call
+// that needs a frame of its size, which saves making one and collecting it.
+// HdSpareFrames is a permanent bag of handle words (no length word): word
+// w - 5 holds the first spare frame of w words, or 0; the word 0 of a spare
+// frame holds the next one of its size.
+static Handle HdSpareFrames;
+constexpr int NrSpareSizes = 32;
+constexpr int MaxSpares = 64;  // per size
+static int NrSpares[NrSpareSizes];
+static uint32_t NrClosuresMade;
+
+// A frame of w words for a new call, in the current level.
+static inline Handle TakeFrame(int w) {
+  if (w - 5 < NrSpareSizes) {
+    Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
+    Handle frame = *spare;
+    if (frame != 0) {
+      Handle *fp = PtrBag(frame);
+      *spare = fp[0];
+      fp[0] = 0;
+      NrSpares[w - 5]--;
+      AddToLevel(frame);
+      return frame;
+    }
+  }
+  return NewBag(TFrame, uint32_t(w) * 4);
+}
+
+// Gives back the frame of w words of a call that made no closure, after its
+// level is closed.
+static inline void SpareFrame(Handle frame, int w) {
+  if (w - 5 >= NrSpareSizes || NrSpares[w - 5] == MaxSpares) return;
+  Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
+  Handle *fp = PtrBag(frame);
+  fp[0] = *spare;
+  for (int i = 1; i < w; i++) {
+    asm("" ::: "memory");  // a few words: no call of memset
+    fp[i] = 0;
+  }
+  *spare = frame;
+  NrSpares[w - 5]++;
+}
+
 // The counts of a function for its frame: an "arg" function has one
 // argument, a traced one stores its local count complemented.
 static inline void FrameCounts(Handle f, int &n, int &m) {
@@ -29,17 +75,30 @@ static inline void FrameCounts(Handle f, int &n, int &m) {
   if (m < 0) m = ~m;
 }
 
-static inline void SwapValues(Handle frame) {
-  Handle f = PtrBag(frame)[2];
-  int n, m;
-  FrameCounts(f, n, m);
-  Handle *fp = PtrBag(frame);
-  Handle *vars = PtrBag(f);
-  for (int i = 1; i <= n + m; i++) {
+// Exchanges the value words of the variables of frame's function (vars, its
+// words 1 to n+m) with the frame's words 5 to 4+n+m.
+static inline void SwapVars(Handle *fp, const Handle *vars, int nm) {
+  for (int i = 1; i <= nm; i++) {
     Handle *slot = PtrBag(vars[i]);
     Handle v = slot[0];
     slot[0] = fp[4 + i];
     fp[4 + i] = v;
+  }
+}
+
+static inline void SwapValues(Handle frame) {
+  Handle f = PtrBag(frame)[2];
+  int n, m;
+  FrameCounts(f, n, m);
+  SwapVars(PtrBag(frame), PtrBag(f), n + m);
+}
+
+// Deactivates the frames of the current static chain from HdExec up to, not
+// including, top.
+static void Deactivate(Handle top) {
+  for (Handle f = HdExec; f != top && f != 0; f = PtrBag(f)[0]) {
+    SwapValues(f);
+    PtrBag(f)[1] = HdFalse;
   }
 }
 
@@ -71,10 +130,7 @@ void ChangeEnv(Handle frame) {
   }
   Handle top = cur;
   // Deactivate the current chain down to A.
-  for (Handle f = HdExec; f != top && f != 0; f = PtrBag(f)[0]) {
-    SwapValues(f);
-    PtrBag(f)[1] = HdFalse;
-  }
+  Deactivate(top);
   // Activate the new frames from A's side down to frame, restoring the links.
   Handle above = top;
   for (cur = prev; cur != 0;) {
@@ -200,56 +256,47 @@ static inline Handle EvalNonVoidArg(Handle call, int i) {
   return v;
 }
 
-Handle EvFunccall(Handle call) {
-  Handle oldStat = HdStat;
-  Handle f = EVAL(PtrBag(call)[0]);
-  int t = BagType(f);
-  if (t == TFuncInt) {
-    ProfileStart ps;
-    ProfStart(f, ps);
-    Handle res = HandlerOf(f)(call);
-    if (IsProfiling == 1) ProfEnd(f, PtrBag(call)[0], ps);
-    return res;
-  }
-  if (t != TFunction) return Error("Function: <function> must be a function");
-  if (SyStackLow()) return Error("Function: calls nested too deeply");
+static Handle CallInternal(Handle f, Handle call) {
+  ProfileStart ps;
+  ProfStart(f, ps);
+  Handle res = HandlerOf(f)(call);
+  if (IsProfiling == 1) ProfEnd(f, PtrBag(call)[0], ps);
+  return res;
+}
 
-  EnterKernel();
-  int n = FuncNrArgs(f), m = FuncNrLocals(f);
-  int k = NrArgs(call);
-  Handle argList = 0;
-  if (n == -1) {
-    argList = NewPlist(k);
-    for (int i = 1; i <= k; i++) {
-      Handle v = EvalNonVoidArg(call, i);
-      PtrBag(argList)[i] = v;
-    }
-    n = 1;
-  } else if (k != n) {
-    Handle v = Error("Function: number of args must be %d", n);
-    ExitKernel(v);
-    return v;
+// The call of a function f with n arguments and m locals, whose frame is
+// made, in the caller's environment, with the argument values evaluated
+// into it; argList is the one argument of an "arg" function, or 0.  Runs
+// the body and answers the result.  The common case of a call is the direct
+// path: the frame's environment is the current frame (a function made at top
+// level, or a call from the frame that made it), so that entering it swaps
+// only its own variables, and leaving it only those again.
+template <bool Special>
+static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle argList,
+                                 bool traced, Handle oldStat, int32_t level) {
+  if (!Special) {
+    argList = 0;
+    traced = false;
   }
-  bool traced = m < 0;
-  if (traced) {
-    m = ~m;
-    Pr("\n%2>");
-    Print(PtrBag(call)[0]);
-    Pr("%<( ");
+  int w = 2 * n + m + 5;
+  Handle frame = TakeFrame(w);
+  uint32_t closures = NrClosuresMade;
+  Handle oldExec = HdExec;
+  {
+    Handle def = PtrBag(f)[n + m + 1];
+    Handle *fp = PtrBag(frame);
+    fp[0] = def != 0 ? def : oldExec;
+    fp[1] = HdFalse;
+    fp[2] = f;
+    fp[3] = call;
+    fp[4] = oldExec;
+    // The locals start unbound; a new frame is zero, a spare one cleared.
   }
-
-  Handle frame = NewBag(TFrame, uint32_t(2 * n + m + 5) * 4);
-  Handle def = PtrBag(f)[n + m + 1];
-  Handle *fp = PtrBag(frame);
-  fp[0] = def != 0 ? def : HdExec;
-  fp[1] = HdFalse;
-  fp[2] = f;
-  fp[3] = call;
-  fp[4] = HdExec;
   for (int i = 1; i <= n; i++) {
     Handle v = argList != 0 ? argList : EvalNonVoidArg(call, i);
-    PtrBag(frame)[4 + i] = v;
-    PtrBag(frame)[4 + n + m + i] = v;
+    Handle *fp = PtrBag(frame);
+    fp[4 + i] = v;
+    fp[4 + n + m + i] = v;
     if (traced) {
       Pr("%>");
       Print(v);
@@ -257,21 +304,39 @@ Handle EvFunccall(Handle call) {
     }
   }
 
-  Handle oldExec = HdExec;
-  ChangeEnv(frame);
-  ProfileStart ps;
-  Handle key = PtrBag(f)[0];
-  ProfStart(key, ps);
+  // ChangeEnv(frame); HdExec, active itself, is A when it is the
+  // environment: nothing is deactivated.
+  Handle *fp = PtrBag(frame);
+  if (fp[0] == HdExec) {
+    SwapVars(fp, PtrBag(f), n + m);
+    fp[1] = HdTrue;
+    HdExec = frame;
+  } else {
+    ChangeEnv(frame);
+  }
+  Handle body = PtrBag(f)[0];
+  ProfileStart ps = {false, 0, 0};
+  if (Special) ProfStart(body, ps);
   StrStat = "";
-  HdStat = PtrBag(f)[0];
-  Handle oldTilde = PtrBag(HdTilde)[0];
-  PtrBag(HdTilde)[0] = 0;
+  HdStat = body;
+  Handle *tilde = PtrBag(HdTilde);
+  Handle oldTilde = tilde[0];
+  tilde[0] = 0;
 
-  Handle res = EVAL(PtrBag(f)[0]);
+  Handle res = EVAL(body);
   res = res == HdReturn ? PtrBag(HdReturn)[0] : HdVoid;
 
-  if (IsProfiling == 1) ProfEnd(key, PtrBag(call)[0], ps);
-  ChangeEnv(oldExec);
+  if (IsProfiling == 1) ProfEnd(body, PtrBag(call)[0], ps);
+  // ChangeEnv(oldExec); when the frame's environment is the frame left to,
+  // that frame is active and only this frame is deactivated.
+  fp = PtrBag(frame);
+  if (HdExec == frame && fp[0] == oldExec) {
+    SwapVars(fp, PtrBag(f), n + m);
+    fp[1] = HdFalse;
+    HdExec = oldExec;
+  } else {
+    ChangeEnv(oldExec);
+  }
   if (traced) {
     Pr("\n%>");
     Print(PtrBag(call)[0]);
@@ -284,11 +349,59 @@ Handle EvFunccall(Handle call) {
   PtrBag(HdTilde)[0] = oldTilde;
   if (res == HdReturn) {
     // quit inside the function: it ends the enclosing read-eval loop.
-    ExitKernel(0);
+    CloseLevel(level, 0);
     throw QuitSignal{};
   }
-  ExitKernel(res);
+  CloseLevel(level, res);
+  if (NrClosuresMade == closures) SpareFrame(frame, w);
   return res;
+}
+
+// The calls that leave the common path: "arg" functions, a wrong number of
+// arguments, traced functions.
+static Handle CallSpecial(Handle call, Handle f, Handle oldStat, int32_t level) {
+  int n = FuncNrArgs(f), m = FuncNrLocals(f);
+  int k = NrArgs(call);
+  Handle argList = 0;
+  if (n == -1) {
+    argList = NewPlist(k);
+    for (int i = 1; i <= k; i++) {
+      Handle v = EvalNonVoidArg(call, i);
+      PtrBag(argList)[i] = v;
+    }
+    n = 1;
+  } else if (k != n) {
+    Handle v = Error("Function: number of args must be %d", n);
+    CloseLevel(level, v);
+    return v;
+  }
+  bool traced = m < 0;
+  if (traced) {
+    m = ~m;
+    Pr("\n%2>");
+    Print(PtrBag(call)[0]);
+    Pr("%<( ");
+  }
+  return RunFunction<true>(call, f, n, m, argList, traced, oldStat, level);
+}
+
+Handle EvFunccall(Handle call) {
+  Handle oldStat = HdStat;
+  Handle f = EVAL(PtrBag(call)[0]);
+  int t = BagType(f);
+  if (t != TFunction) {
+    if (t == TFuncInt) return CallInternal(f, call);
+    return Error("Function: <function> must be a function");
+  }
+  if (SyStackLow()) return Error("Function: calls nested too deeply");
+
+  int32_t level = OpenLevel();
+  int n = FuncNrArgs(f), m = FuncNrLocals(f);
+  // A call that starts while profiling is on takes the other path; one
+  // during which it is switched on is booked at its end on either path.
+  if (n < 0 || m < 0 || n != NrArgs(call) || IsProfiling != 0)
+    return CallSpecial(call, f, oldStat, level);
+  return RunFunction<false>(call, f, n, m, 0, false, oldStat, level);
 }
 
 static Handle EvFunction(Handle f) { return f; }
@@ -300,6 +413,7 @@ static Handle EvMakefunc(Handle lit) {
   int n, m;
   FrameCounts(lit, n, m);
   PtrBag(f)[n + m + 1] = HdExec;
+  NrClosuresMade++;
   return f;
 }
 
@@ -444,4 +558,5 @@ void InitFunc() {
   HdTimes = NewBag(TList, 0);
   InstIntFunc("Profile", FunProfile);
   HdReturn = NewBag(TReturn, 4);
+  HdSpareFrames = NewBag(TList, 4 * NrSpareSizes);
 }

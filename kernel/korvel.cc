@@ -206,6 +206,9 @@ int32_t NrNewHandles;
 int32_t KorvelStatTotal[NrTypes], KorvelStatAlive[NrTypes];
 int32_t KorvelStatTSize[NrTypes], KorvelStatASize[NrTypes];
 uint64_t WsLimit = uint64_t(0xFFFFFC00u);
+int lastType;
+uint32_t lastSize;
+uint32_t BagHeader[NrTypes];
 
 namespace {
 
@@ -217,8 +220,6 @@ constexpr int32_t EnoughFreeHandles = 20000;
 uint32_t HandleEnd;   // end of the last handle record
 uint64_t WsSize;      // bytes obtained from SyGetmem so far
 bool IsResizeCall;
-int lastType;
-uint32_t lastSize;
 
 inline uint64_t Pad4(uint64_t n) { return (n + 3) & ~uint64_t(3); }
 inline uint32_t &Word(uint64_t off) { return *reinterpret_cast<uint32_t *>(WsBase + off); }
@@ -263,17 +264,36 @@ bool GetMore(uint64_t n) {
 
 inline uint64_t Round1024(uint64_t n) { return (n + 1023) & ~uint64_t(1023); }
 
-// Makes the free bag hold at least need bytes, or ends the program.
+// After a collection run by NewBag: makes the free bag hold at least need
+// bytes, or ends the program.  A collection that leaves less than a quarter
+// of the bytes in use free grows the workspace as well, by the same request,
+// so that the next collection is an allocation of that quarter away;
+// otherwise a workspace nearly full of live data would be collected (all of
+// it marked and slid) after every few allocations.  That growth is not
+// needed for the bag at hand: when it cannot be had, nothing else is asked.
 void GrowSpace(uint64_t need, int type, uint32_t size) {
   uint64_t free = FreeRec()->size;
-  uint64_t shortfall = need - free;
   uint64_t inUse = FreeRec()->data;
+  if (free >= need && free >= inUse / 4) return;
+  uint64_t shortfall = need > free ? need - free : 0;
   uint64_t ask = Round1024((inUse + size) / 4 + shortfall);
   if (!GetMore(ask)) {
+    if (shortfall == 0) return;
     ask = Round1024(shortfall);
     if (!GetMore(ask)) Fatal("has no space", type, size);
   }
   FreeRec()->size += uint32_t(ask);
+}
+
+// After a collection for want of a handle: true when the handle area must
+// grow, because fewer than 20000 handles are free, or fewer than one for
+// every 32 bytes of bags.  Each collection marks all live data: with few
+// free handles beside much of it, collections would follow each other after
+// a few allocations and mark it all again each time, as GrowSpace says for
+// the space.
+bool FewFreeHandles() {
+  uint64_t bagBytes = FreeRec()->data - FirstBag;
+  return NrFreeHandles < EnoughFreeHandles || uint64_t(NrFreeHandles) * 32 < bagBytes;
 }
 
 // Grows the handle area by about its own size, sliding every bag up.
@@ -456,6 +476,18 @@ void Collect(bool ordinary) {
     // The root list's slots from NrNewHandles up are 0: no need to scan them.
     uint32_t n = head == HdNewHandles ? uint32_t(NrNewHandles) : ScanWords(r->type, r->size);
     for (uint32_t i = n; i-- > 0;) {
+      // Long runs of immediates and holes (a list of small integers) are
+      // passed over 64 words at a time: a word names a bag when it is even
+      // and not 0.
+      if ((i & 63) == 63) {
+        const uint32_t *b = d + i - 63;
+        uint32_t bags = 0;
+        for (int k = 0; k < 64; k++) bags |= uint32_t(b[k] != 0) & ~b[k];
+        if ((bags & 1) == 0) {
+          i -= 63;
+          continue;
+        }
+      }
       Handle w = d[i];
       if (w == 0 || (w & 1)) continue;
 #if ZEM_GC_STRESS
@@ -483,16 +515,26 @@ void Collect(bool ordinary) {
   uint64_t dead = 0;
   uint32_t oldFree = FreeRec()->data;
   uint32_t p = FirstBag - 4, dst = p, end = oldFree - 4;
+  uint32_t freeHandle = FreeHandle;  // the free chain, kept here while the walk runs
+  uint32_t step = 0;                 // the size of the last dead bag, with its back-pointer
   while (p < end) {
     uint32_t w = Word(p);
     switch (w & 3) {
       case 0: {
+        // The step to the next bag depends on a load from the handle record;
+        // taken from the previous dead bag when it is the same (the numbers
+        // a loop made come in runs of one size), the walk need not wait for
+        // that load.  The empty asm keeps the compiler from undoing this.
         HandleRecord *r = HR(w);
-        p += 4 + uint32_t(Pad4(r->size));
+        uint32_t real = 4 + uint32_t(Pad4(r->size));
+        if (real != step) {
+          step = real;
+          asm volatile("" : "+r"(step));
+        }
+        p += step;
         r->type = TFreeHandle;
-        r->data = FreeHandle;
-        FreeHandle = w;
-        NrFreeHandles++;
+        r->data = freeHandle;
+        freeHandle = w;
         dead++;
         break;
       }
@@ -515,6 +557,8 @@ void Collect(bool ordinary) {
         SyExit(1);
     }
   }
+  FreeHandle = freeHandle;
+  NrFreeHandles += int32_t(dead);
   if (ordinary) SyPinfo(2, int64_t(dead));
   if (verbose) {
     SyFputs(asStr(uint32_t(dead)), 3);
@@ -549,7 +593,9 @@ void CollectGarb() { Collect(true); }
 
 // ---- bags ----------------------------------------------------------------------
 
-Handle NewBag(int type, uint32_t size) {
+// Every NewBag that the inline path does not finish: the reserved handle of
+// Resize, a collection, growth of the root list, the overwrite message.
+Handle NewBagSlow(int type, uint32_t size) {
   assert(type >= 0 && type < NrTypes);
   CheckFreeBag();
 #if ZEM_GC_STRESS
@@ -558,14 +604,15 @@ Handle NewBag(int type, uint32_t size) {
 
   // A handle, then the space; the handle is taken off the chain only when
   // both are there, so that a collection for space sees a sound chain.
+  uint64_t need = uint64_t(size) + 4;
   if (!IsResizeCall && FreeHandle == 0) {
     CollectGarb();
-    if (NrFreeHandles < EnoughFreeHandles) GrowHandles(type, size);
+    if (FewFreeHandles()) GrowHandles(type, size);
+    GrowSpace(need, type, size);
   }
-  uint64_t need = uint64_t(size) + 4;
   if (FreeRec()->size < need) {
     CollectGarb();
-    if (FreeRec()->size < need) GrowSpace(need, type, size);
+    GrowSpace(need, type, size);
   }
   Handle h;
   if (IsResizeCall) {
@@ -579,11 +626,7 @@ Handle NewBag(int type, uint32_t size) {
   lastType = type;
   lastSize = size;
   HandleRecord *r = HR(h);
-  const char *tag = Size[type].tag;
-  r->type = uint8_t(type);
-  r->tag[0] = tag[0];
-  r->tag[1] = tag[1];
-  r->tag[2] = tag[2];
+  std::memcpy(r, &BagHeader[type], 4);
   r->size = size;
   HandleRecord *f = FreeRec();
   uint32_t d = f->data;
@@ -592,9 +635,7 @@ Handle NewBag(int type, uint32_t size) {
   Word(d - 4) = h;
   f->data = d + step;
   f->size -= step;
-  f->tag[0] = 'f';
-  f->tag[1] = 'r';
-  f->tag[2] = 'e';
+  std::memcpy(f, &BagHeader[TFree], 4);
   Word(d + step - 4) = HdFree;
 
   if (!IsResizeCall) {
@@ -629,7 +670,7 @@ void Resize(Handle h, uint32_t size) {
   }
 
   IsResizeCall = true;
-  Handle n = NewBag(type, size);
+  Handle n = NewBagSlow(type, size);
   IsResizeCall = false;
   r = HR(h);
   char *od = BagData(h), *nd = BagData(n);
@@ -645,27 +686,23 @@ void Resize(Handle h, uint32_t size) {
 
 // ---- levels ----------------------------------------------------------------------
 
-void EnterKernel() {
+void AddToLevelSlow(Handle h) {
+  PtrBag(HdNewHandles)[NrNewHandles++] = h;
+  if (uint64_t(NrNewHandles) * 4 >= BagSize(HdNewHandles)) GrowRoots();
+}
+
+void EnterKernelSlow() {
   NrNewHandles++;
   if (uint64_t(NrNewHandles) * 4 >= BagSize(HdNewHandles)) GrowRoots();
 }
 
-void ExitKernel(Handle h) {
+void ExitKernelAll() {
   Handle *slot = PtrBag(HdNewHandles);
   int32_t n = NrNewHandles;
-  if (h == 2) {
-    int32_t p = 0;
-    while (p < n && slot[p] != 0) p++;
-    for (int32_t i = p; i < n; i++) slot[i] = 0;
-    NrNewHandles = p;
-    return;
-  }
-  int32_t m = n - 1;
-  while (m >= 0 && slot[m] != 0) m--;
-  if (m < 0) return;  // no level is open
-  for (int32_t i = m + 1; i < n; i++) slot[i] = 0;
-  if (h != 0) slot[m++] = h;
-  NrNewHandles = m;
+  int32_t p = 0;
+  while (p < n && slot[p] != 0) p++;
+  for (int32_t i = p; i < n; i++) slot[i] = 0;
+  NrNewHandles = p;
 }
 
 // ---- start-up ----------------------------------------------------------------------
@@ -682,6 +719,12 @@ void InitKorvel() {
   }
   WsBase = base;
   WsSize = m;
+  for (int t = 0; t < NrTypes; t++) {
+    HandleRecord head{};
+    head.type = uint8_t(t);
+    std::memcpy(head.tag, Size[t].tag, 3);
+    std::memcpy(&BagHeader[t], &head, 4);
+  }
 
   // The free bag takes the last three quarters; the handle area the first.
   HdFree = HandleStart;

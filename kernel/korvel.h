@@ -77,11 +77,11 @@ inline int32_t HdToInt(Handle h) { return int32_t(h) >> 2; }
 inline constexpr Handle INT_0 = 1;  // the immediate 0
 
 // ---- the storage manager's interface ---------------------------------------
-Handle NewBag(int type, uint32_t size);
+inline Handle NewBag(int type, uint32_t size);
 void Resize(Handle h, uint32_t size);
 inline void Retype(Handle h, int type) { HR(h)->type = uint8_t(type); }
-void EnterKernel();
-void ExitKernel(Handle h);  // h = 0: keep nothing; h = 2: back to the permanent part
+inline void EnterKernel();
+inline void ExitKernel(Handle h);  // h = 0: keep nothing; h = 2: back to the permanent part
 void CollectGarb();
 void InitKorvel();
 const char *asStr(uint32_t n);
@@ -94,6 +94,118 @@ extern int32_t NrFreeHandles;
 extern int32_t NrNewHandles;
 extern int32_t KorvelStatTotal[NrTypes], KorvelStatAlive[NrTypes];
 extern int32_t KorvelStatTSize[NrTypes], KorvelStatASize[NrTypes];
+
+// ---- the common cases, inline -------------------------------------------------
+// NewBag, EnterKernel and ExitKernel run on every call and loop iteration.
+// Their common cases are inline: a bag from a free handle and the free space,
+// a level that fits in the root list.  Everything else (a collection, growth
+// of the root list, the handle area or the workspace, the overwrite message)
+// is the out-of-line path.
+extern int lastType;          // type and size of the previous NewBag, for
+extern uint32_t lastSize;     // the overwrite message
+extern uint32_t BagHeader[NrTypes];  // first word of a handle record: type code and tag
+Handle NewBagSlow(int type, uint32_t size);
+void EnterKernelSlow();
+void ExitKernelAll();  // ExitKernel(2)
+
+inline uint32_t &WsWord(uint32_t off) { return *reinterpret_cast<uint32_t *>(WsBase + off); }
+
+// True while one more root slot fits without growing the root list.
+inline bool RootSlotFree() { return uint64_t(NrNewHandles) * 4 + 4 < BagSize(HdNewHandles); }
+
+void AddToLevelSlow(Handle h);
+
+// Appends h, a bag made earlier, to the current level of the root list, as
+// NewBag does with the bags it makes.
+inline void AddToLevel(Handle h) {
+  if (RootSlotFree())
+    PtrBag(HdNewHandles)[NrNewHandles++] = h;
+  else
+    AddToLevelSlow(h);
+}
+
+inline Handle NewBag(int type, uint32_t size) {
+#if !ZEM_GC_STRESS
+  HandleRecord *f = HR(HdFree);
+  uint32_t d = f->data;
+  uint64_t step = 4 + ((uint64_t(size) + 3) & ~uint64_t(3));
+  Handle h = FreeHandle;
+  if (h != 0 && f->size >= step && WsWord(d - 4) == HdFree && RootSlotFree()) {
+    HandleRecord *r = HR(h);
+    FreeHandle = r->data;
+    NrFreeHandles--;
+    lastType = type;
+    lastSize = size;
+    std::memcpy(r, &BagHeader[type], 4);
+    r->size = size;
+    r->data = d;
+    WsWord(d - 4) = h;
+    uint32_t e = d + uint32_t(step);
+    std::memcpy(f, &BagHeader[TFree], 4);
+    f->data = e;
+    f->size -= uint32_t(step);
+    WsWord(e - 4) = HdFree;
+    PtrBag(HdNewHandles)[NrNewHandles++] = h;
+    return h;
+  }
+#endif
+  return NewBagSlow(type, size);
+}
+
+inline void EnterKernel() {
+  if (RootSlotFree())
+    NrNewHandles++;  // the slot passed over is 0: it marks the level
+  else
+    EnterKernelSlow();
+}
+
+// A level whose first slot is known: OpenLevel opens it and answers that
+// slot; CloseLevel(base, h) is ExitKernel(h) for it, without the search for
+// the level's 0 slot.  The levels opened inside have all been closed by then
+// (or reset, after an error): when the slots do not show the level as
+// opened, ExitKernel decides.
+inline int32_t OpenLevel() {
+  EnterKernel();
+  return NrNewHandles;
+}
+
+inline void CloseLevel(int32_t base, Handle h) {
+  Handle *slot = PtrBag(HdNewHandles);
+  int32_t n = NrNewHandles;
+  if (n < base || slot[base - 1] != 0) {
+    ExitKernel(h);
+    return;
+  }
+  for (int32_t i = base; i < n; i++) {
+    asm("" ::: "memory");
+    slot[i] = 0;
+  }
+  if (h != 0) {
+    slot[base - 1] = h;
+    NrNewHandles = base;
+  } else {
+    NrNewHandles = base - 1;
+  }
+}
+
+inline void ExitKernel(Handle h) {
+  if (h == 2) {
+    ExitKernelAll();
+    return;
+  }
+  Handle *slot = PtrBag(HdNewHandles);
+  int32_t n = NrNewHandles, m = n - 1;
+  while (m >= 0 && slot[m] != 0) m--;
+  if (m < 0) return;  // no level is open
+  // A level holds a few slots: cleared in place (the empty asm keeps the
+  // compiler from making this a call of memset).
+  for (int32_t i = m + 1; i < n; i++) {
+    asm("" ::: "memory");
+    slot[i] = 0;
+  }
+  if (h != 0) slot[m++] = h;
+  NrNewHandles = m;
+}
 
 // True when h names a live handle record (inside the handle area, aligned,
 // not on the free chain).  The storage manager's own records (the free bag,

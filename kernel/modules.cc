@@ -11,9 +11,12 @@
 #define ZEM_MODULES(X) \
   X(InitInt)       /* integers */                      \
   X(InitRat)       /* rationals */                     \
+  X(InitCyc)       /* cyclotomic numbers */            \
+  X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitWord)      /* words in abstract generators */  \
+  X(InitCosTab)    /* coset tables */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitRange)     /* ranges */                        \

@@ -300,6 +300,9 @@ char GetLine() {
     }
     In = Input->line;
     NrErrLine = 0;
+    // A piece of a long line that goes on after its first piece is no help
+    // request, whatever it begins with.
+    bool lineStart = Input->endedLine || Input->len == 0;
 
     bool test = InputIsTestFile();
     if (test && TestLineLen > 0) {
@@ -329,7 +332,7 @@ char GetLine() {
     Input->endedLine =
         Input->len > 0 && (line[Input->len - 1] == '\n' || line[Input->len - 1] == '\r');
 
-    if (line[0] == '?') {
+    if (line[0] == '?' && lineStart) {
       if (Input->len > 0 && line[Input->len - 1] == '\n') line[--Input->len] = '\0';
       SyHelp(line + 1, Input->fid);
       line[0] = '\n';

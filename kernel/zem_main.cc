@@ -23,8 +23,8 @@ struct MainArgs {
 };
 
 void *RunInterpreter(void *p) {
-  char base;
-  SyStackLimit = &base - (StackSize - StackMargin);
+  char base = 0;
+  SyStackLimit = SyStackOffset(&base, -intptr_t(StackSize - StackMargin));
   auto *args = static_cast<MainArgs *>(p);
   ZemMain(args->argc, args->argv);
   return nullptr;
@@ -42,10 +42,10 @@ int main(int argc, char **argv) {
     return 0;
   }
   // No thread to be had: run on the main stack, guarded by its own limit.
-  char base;
+  char base = 0;
   struct rlimit rl;
   size_t size = size_t(8) << 20;
   if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) size = rl.rlim_cur;
-  SyStackLimit = &base - (size > 2 * StackMargin ? size - StackMargin : size / 2);
+  SyStackLimit = SyStackOffset(&base, -intptr_t(size > 2 * StackMargin ? size - StackMargin : size / 2));
   return ZemMain(argc, argv);
 }

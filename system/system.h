@@ -101,5 +101,11 @@ constexpr int syKeyEOF = 0x100;
 extern char *SyStackLimit;
 inline bool SyStackLow() {
   char probe;
-  return &probe < SyStackLimit;
+  return reinterpret_cast<uintptr_t>(&probe) < reinterpret_cast<uintptr_t>(SyStackLimit);
+}
+// The address offset bytes beyond p (offset may be negative), computed as a
+// number: a stack limit lies outside every object, where pointer arithmetic
+// has no meaning.
+inline char *SyStackOffset(const void *p, intptr_t offset) {
+  return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(p) + uintptr_t(offset));
 }

@@ -2,6 +2,12 @@
 // kills and yank, numeric counts, a history shared by all calls, completion
 // of identifiers and record names, and a one-line display that scrolls
 // sideways and is updated by difference.
+//
+// A line never grows beyond the caller's buffer: text that does not fit is
+// kept, the line so far is handed out as a piece without its line end (as a
+// long line of a file is), and the next call goes on editing with the kept
+// text on a fresh line.  The escape sequences of the terminal's cursor and
+// editing keys are read whole and mapped to the editor's commands.
 #include <cstring>
 #include <initializer_list>
 
@@ -20,11 +26,23 @@ char yank[512];
 int syCTRO = 0;  // pending work of Ctrl-O: odd fetch the next line, even accept
 int syStopTime = 0;
 
+// Text typed beyond the last piece handed out, and the cursor in it: the
+// next line read from the same terminal begins with it.
+char syPending[2048];
+int syPendingLen = 0, syPendingPos = 0;
+FILE *syPendingFile = nullptr;
+// The terminal whose last piece had no line end: the line read next goes on
+// with that line.
+FILE *syContinued = nullptr;
+
 // ---- keys --------------------------------------------------------------------
 constexpr int Ctr(char c) { return c & 0x1f; }
 constexpr int KeyEsc = 27, KeyQuote = 22, KeyUniv = 21, KeyDel = 127;
 constexpr int Meta = 256, Quoted = 512;
-constexpr int PrefixMetaQuote = -1, PrefixDigit = -2, PrefixBracket = '[';
+// Commands of terminal keys that no control key names: delete the character
+// under the cursor (never the end of input), and a sequence with no meaning.
+constexpr int KeyDelChar = 1024, KeyBadSequence = 1025;
+constexpr int PrefixMetaQuote = -1, PrefixDigit = -2;
 constexpr int MaxCount = 1 << 20;  // keeps every count and Ctrl-O's work in range
 
 bool IsWord(int c) {
@@ -55,7 +73,7 @@ char *PrevLine(char *p) {
   return q;
 }
 
-enum Result { Continue, Stop, Accept, EndOfInput };
+enum Result { Continue, Stop, Accept, EndOfInput, Piece };
 
 struct Editor {
   char *line;
@@ -68,6 +86,8 @@ struct Editor {
   int termcol = 0;
   char out[1024];
   int nout = 0;
+  bool split = false;  // the line is full: it goes out as a piece after this command
+  int pushback = -1;   // a key that ended a broken escape sequence, read next
 
   // ---- echo, collected and written in one go --------------------------------
   void Put(int c) {
@@ -87,16 +107,55 @@ struct Editor {
 
   // ---- editing primitives ----------------------------------------------------
   bool Insert(const char *text, int n) {
-    if (n > room - len) {
-      Bell();
-      return false;
-    }
+    if (split || n > room - len) return Overflow(text, n);
     memmove(line + pos + n, line + pos, size_t(len - pos + 1));
     memcpy(line + pos, text, size_t(n));
     len += n;
     pos += n;
     return true;
   }
+  // The insertion does not fit: the text after the cursor and the insertion
+  // are kept for the next line, the text before the cursor goes out.
+  bool Overflow(const char *text, int n) {
+    if (!split) {
+      split = true;
+      syPendingFile = syBuf[fid].file;
+      syPendingLen = len - pos;
+      memcpy(syPending, line + pos, size_t(syPendingLen));
+      syPendingPos = 0;
+      len = pos;
+      line[len] = '\0';
+    }
+    if (n > int(sizeof syPending) - syPendingLen) {
+      Bell();
+      return false;
+    }
+    memmove(syPending + syPendingPos + n, syPending + syPendingPos, size_t(syPendingLen - syPendingPos));
+    memcpy(syPending + syPendingPos, text, size_t(n));
+    syPendingLen += n;
+    syPendingPos += n;
+    return true;
+  }
+  // Fills the line from the front of the kept text.  Answers Piece when more
+  // is kept than the line holds: this part goes out at once.
+  Result TakePending() {
+    int k = syPendingLen < room ? syPendingLen : room;
+    memcpy(line + len, syPending, size_t(k));
+    len += k;
+    line[len] = '\0';
+    memmove(syPending, syPending + k, size_t(syPendingLen - k));
+    syPendingLen -= k;
+    if (syPendingLen > 0) {
+      syPendingPos = syPendingPos > k ? syPendingPos - k : 0;
+      pos = len;
+      return Piece;
+    }
+    pos = syPendingPos;
+    syPendingPos = 0;
+    syPendingFile = nullptr;
+    return Continue;
+  }
+
   void Delete(int from, int to) {
     memmove(line + from, line + to, size_t(len - to + 1));
     len -= to - from;
@@ -341,6 +400,11 @@ struct Editor {
 
   // ---- keys and commands -------------------------------------------------------
   int ReadKey(int &count) {
+    if (pushback >= 0) {
+      int key = pushback;
+      pushback = -1;
+      return key;
+    }
     if (syCTRO % 2 == 1) {
       syCTRO--;
       return Ctr('N');
@@ -367,7 +431,14 @@ struct Editor {
         count = key - '0';
         prefix = PrefixDigit;
       } else if (prefix == KeyEsc && key == '[') {
-        prefix = PrefixBracket;
+        return ReadCsi();
+      } else if (prefix == KeyEsc && key == 'O') {
+        // ESC O and a letter: a cursor key in application mode; otherwise
+        // the meta prefix with 'O', and the key after it on its own.
+        int next = syGetch(fid);
+        if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z')) return KeyOfSs3(next);
+        pushback = next;
+        return Meta + key;
       } else if (prefix == KeyUniv && pre) {
         count = count * 4 < MaxCount ? count * 4 : MaxCount;
         prefix = key;
@@ -388,13 +459,63 @@ struct Editor {
       case PrefixMetaQuote: return Quoted + (key | 0x80);
       case KeyEsc: return Meta + key;
       case KeyUniv: count = count * 4 < MaxCount ? count * 4 : MaxCount; return key;
-      case PrefixBracket:
-        if (key == 'A') return Ctr('P');
-        if (key == 'B') return Ctr('N');
-        if (key == 'C') return Ctr('F');
-        if (key == 'D') return Ctr('B');
-        return key;
       default: return key;
+    }
+  }
+
+  // ---- escape sequences of the terminal's keys -------------------------------
+  // After ESC '[': parameter bytes, intermediate bytes and a final byte.  A
+  // byte outside these ends the sequence as one without meaning and is read
+  // again as a key of its own.
+  int ReadCsi() {
+    char params[16];
+    int n = 0;
+    bool plain = true;  // no intermediate bytes and parameters that fit
+    for (;;) {
+      int key = syGetch(fid);
+      if (key >= 0x30 && key <= 0x3f && plain) {
+        if (n + 1 < int(sizeof params)) params[n++] = char(key);
+        else plain = false;
+      } else if (key >= 0x20 && key <= 0x3f) {
+        plain = false;
+      } else if (key >= 0x40 && key <= 0x7e) {
+        params[n] = '\0';
+        return plain ? KeyOfCsi(params, key) : KeyBadSequence;
+      } else {
+        pushback = key;
+        return KeyBadSequence;
+      }
+    }
+  }
+  static bool Same(const char *a, const char *b) { return strcmp(a, b) == 0; }
+  static int KeyOfCsi(const char *p, int final) {
+    bool none = Same(p, "") || Same(p, "1");
+    bool ctrl = Same(p, "1;5") || Same(p, "5");
+    switch (final) {
+      case 'A': return none ? Ctr('P') : KeyBadSequence;
+      case 'B': return none ? Ctr('N') : KeyBadSequence;
+      case 'C': return none ? Ctr('F') : ctrl ? Meta + 'f' : KeyBadSequence;
+      case 'D': return none ? Ctr('B') : ctrl ? Meta + 'b' : KeyBadSequence;
+      case 'H': return none ? Ctr('A') : KeyBadSequence;
+      case 'F': return none ? Ctr('E') : KeyBadSequence;
+      case '~':
+        if (Same(p, "1") || Same(p, "7")) return Ctr('A');
+        if (Same(p, "4") || Same(p, "8")) return Ctr('E');
+        if (Same(p, "3")) return KeyDelChar;
+        return KeyBadSequence;
+      default: return KeyBadSequence;
+    }
+  }
+  // After ESC 'O' (the cursor keys in application mode).
+  static int KeyOfSs3(int final) {
+    switch (final) {
+      case 'A': return Ctr('P');
+      case 'B': return Ctr('N');
+      case 'C': return Ctr('F');
+      case 'D': return Ctr('B');
+      case 'H': return Ctr('A');
+      case 'F': return Ctr('E');
+      default: return KeyBadSequence;
     }
   }
 
@@ -414,6 +535,10 @@ struct Editor {
       case KeyDel:
         if (pos > 0) Delete(pos - 1, pos);
         break;
+      case KeyDelChar:
+        if (pos < len) Delete(pos, pos + 1);
+        break;
+      case KeyBadSequence: Bell(); break;
       case Ctr('K'): Kill(pos, len, false); break;
       case Ctr('X'): pos = 0; Kill(0, len, false); break;
       case Meta + 'd': Kill(pos, ForwardWord(pos), false); break;
@@ -498,8 +623,15 @@ int syEditLine(char *line, int length, int fid) {
   ed.fid = fid;
   line[0] = '\0';
   memset(ed.shown, ' ', sizeof ed.shown);
+  FILE *file = syBuf[fid].file;
+  // A line that goes on after a piece: no prompt to remove, no history line.
+  bool continued = syContinued == file;
   Result r = Continue;
-  while (r != Accept && r != EndOfInput) {
+  if (syPendingLen > 0 && syPendingFile == file) {
+    r = ed.TakePending();
+    if (r == Continue) ed.Update();
+  }
+  while (r == Continue || r == Stop) {
     int count;
     int c = ed.ReadCommand(count);
     if (c == syKeyEOF) {
@@ -512,9 +644,16 @@ int syEditLine(char *line, int length, int fid) {
       ed.prev = c;
       if (r != Continue) break;
     }
-    if (r != Accept && r != EndOfInput) ed.Update();
+    if (ed.split) r = Piece;
+    if (r == Continue || r == Stop) ed.Update();
   }
-  if (r == Accept) {
+  if (r == Piece) {
+    // The full line goes out without its line end; when the kept text
+    // begins at the cursor's start of the line, the line is filled from it.
+    if (ed.len == 0) ed.TakePending();
+    ed.pos = ed.len;
+    ed.Update();
+  } else if (r == Accept) {
     ed.pos = ed.len;
     line[ed.len++] = '\n';
     line[ed.len] = '\0';
@@ -522,12 +661,13 @@ int syEditLine(char *line, int length, int fid) {
     ed.len = 0;
     line[0] = '\0';
   }
+  syContinued = r == Piece ? file : nullptr;
   ed.Put('\r');
   ed.Put('\n');
   ed.Flush();
 
   int n = ed.len > 8189 ? 8189 : ed.len;
-  if (n > 0) {
+  if (n > 0 && r == Accept && !continued) {
     memmove(syHistory + n, syHistory, size_t(8190 - n));
     memcpy(syHistory, line, size_t(n));
     syHistory[8189] = '\n';
@@ -543,7 +683,8 @@ int syEditLine(char *line, int length, int fid) {
   // Lines copied from the screen with their prompt are read without it.
   for (const char *prompt : {"zem> ", "brk> ", "> "}) {
     int p = int(strlen(prompt));
-    if (strncmp(line, prompt, size_t(p)) == 0) {
+    // (a piece keeps at least one character: an empty one would end the input)
+    if (!continued && strncmp(line, prompt, size_t(p)) == 0 && (r != Piece || ed.len > p)) {
       memmove(line, line + p, size_t(ed.len - p + 1));
       ed.len -= p;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
@@ -285,6 +286,11 @@ int64_t syAmount(const char *s) {
   return v;
 }
 
+// The editor's screen images and the printer's line need 20..256 columns;
+// the pager needs at least 10 rows.
+int syClampCols(int64_t n) { return int(n < 20 ? 20 : n > 256 ? 256 : n); }
+int syClampRows(int64_t n) { return int(n < 10 ? 10 : n > INT_MAX ? INT_MAX : n); }
+
 // Copies at most 254 characters of value and appends '/' unless the copy
 // ends in '/' (or in ';' when semicolon is set).
 void sySetDir(char *dst, const char *value, bool semicolon) {
@@ -357,6 +363,7 @@ void InitSystem(int argc, char **argv) {
   // The options.
   int64_t preAlloc = 64512;
   bool userFile = true;
+  bool colsGiven = false, rowsGiven = false;
   int i = 1;
   while (i < argc && argv[i][0] == '-') {
     const char *arg = argv[i];
@@ -399,17 +406,14 @@ void InitSystem(int argc, char **argv) {
         break;
       case 'q': SyQuiet = !SyQuiet; break;
       case 'r': userFile = !userFile; break;
-      case 'x': {
-        // The editor's screen images and the printer's line need 20..256.
-        int64_t n = syAtoi(value);
-        SyNrCols = int(n < 20 ? 20 : n > 256 ? 256 : n);
+      case 'x':
+        SyNrCols = syClampCols(syAtoi(value));
+        colsGiven = true;
         break;
-      }
-      case 'y': {
-        int64_t n = syAtoi(value);
-        SyNrRows = int(n < 10 ? 10 : n > INT_MAX ? INT_MAX : n);
+      case 'y':
+        SyNrRows = syClampRows(syAtoi(value));
+        rowsGiven = true;
         break;
-      }
       default:
         syErr("zem: '");
         syErr(arg);
@@ -417,6 +421,13 @@ void InitSystem(int argc, char **argv) {
         syUsage();
     }
     i++;
+  }
+
+  // The screen's size: the terminal's, unless the options give it.
+  struct winsize ws;
+  if ((!colsGiven || !rowsGiven) && isatty(1) && ioctl(1, TIOCGWINSZ, &ws) == 0) {
+    if (!colsGiven && ws.ws_col > 0) SyNrCols = syClampCols(ws.ws_col);
+    if (!rowsGiven && ws.ws_row > 0) SyNrRows = syClampRows(ws.ws_row);
   }
 
   // "-a": claim memory from the standard allocator before the workspace.

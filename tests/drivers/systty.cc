@@ -23,8 +23,9 @@ void Report(const std::string &text) {
   (void)r;
 }
 
-// Reads lines at the prompt "zem> " and reports each one, until a line
-// "quit" or three ends of input in a row.
+// Reads lines at the prompt "zem> " and reports each one ("PIECE:" for a
+// piece of a long line, which has no line end), until a line "quit" or
+// three ends of input in a row.
 void EditLoop(int length) {
   InitKorvel();
   InitIdents();
@@ -43,7 +44,7 @@ void EditLoop(int length) {
     }
     ends = 0;
     std::string text(line, size_t(n));
-    Report("LINE:" + text);
+    Report((!text.empty() && text.back() == '\n' ? "LINE:" : "PIECE:") + text);
     if (text == "quit\n") break;
   }
   free(line);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,8 +22,10 @@ struct Terminal {
   size_t seen = 0;     // how much of it the test has waited for
 
   // Starts program with args, its standard input, output and error on the
-  // terminal (which becomes its controlling terminal).
-  Terminal(const std::string &program, const std::vector<std::string> &args) {
+  // terminal (which becomes its controlling terminal).  A terminal of cols
+  // columns and rows rows reports that size; with 0 it reports none.
+  Terminal(const std::string &program, const std::vector<std::string> &args, int cols = 0,
+           int rows = 0) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const char *slaveName = ptsname(master);
@@ -33,6 +36,10 @@ struct Terminal {
       setsid();
       int slave = open(name.c_str(), O_RDWR);
       if (slave < 0) _exit(126);
+      struct winsize size = {};
+      size.ws_col = static_cast<unsigned short>(cols);
+      size.ws_row = static_cast<unsigned short>(rows);
+      ioctl(slave, TIOCSWINSZ, &size);
       dup2(slave, 0);
       dup2(slave, 1);
       dup2(slave, 2);

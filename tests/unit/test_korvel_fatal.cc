@@ -54,7 +54,7 @@ void HandleAreaCannotGrow() {
 
 // The collection for want of a handle frees a few hundred, fewer than 20000:
 // the handle area must grow, and it cannot.
-void HandleAreaCannotGrowThoughSomeWereFreed() {
+[[maybe_unused]] void HandleAreaCannotGrowThoughSomeWereFreed() {  // not run under GC stress
   Start(32768);
   WsLimit = TotalBytes();
   uint32_t keep = 4 * uint32_t(NrFreeHandles) + 64;  // room for a bag of every free handle

@@ -582,9 +582,9 @@ TEST_F(ReaderBags, StatementReadWhileAnotherIsRead) {
 // error that a runaway recursion raised, the reader still reads ordinary
 // statements; a deep nesting is still refused.
 TEST_F(ReaderBags, ReadsWhenEnteredWithALowStack) {
-  char probe;
+  char probe = 0;
   char *saved = SyStackLimit;
-  SyStackLimit = &probe + 4096;  // everything below here counts as low
+  SyStackLimit = SyStackOffset(&probe, 4096);  // everything below here counts as low
   std::vector<Handle> s = Read("x := [ 1, [ 2, [ 3 ] ] ];\nx := " + Repeat("(", 100000) + "1" +
                                Repeat(")", 100000) + ";\ny := 1;\n");
   SyStackLimit = saved;

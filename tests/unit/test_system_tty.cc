@@ -390,7 +390,7 @@ TEST(LineEditor, MotionDeletionAndSearch) {
                   {"a\x03" "b\r", "a\x03" "b\n"},
                   {"\x16\x01\x16\x02\r", "\x01\x02\n"},
                   {Esc + "\x16" "a\r", "\xe1\n"},
-                  {Esc + "x" + Esc + "[H\r", "xH\n"},
+                  {Esc + "x" + Esc + "[Hy\r", "yx\n"},
                   // An unbound meta letter inserts itself as typed; bound ones
                   // work in either case.
                   {Esc + "Q" + Esc + "q" + Esc + "Z\r", "QqZ\n"},
@@ -512,27 +512,53 @@ TEST(LineEditor, CompletionOfIdentifiersAndRecordNames) {
                   {"a \t\r", "a \t\n"},
                   {"r.ab\t\r", "r.abc\n"},
                   {"ab\t\r", "ab\n"},
-                  // A name longer than the line can take is not inserted.
-                  {"qq\t\r", "qq\n"},
               });
+  // A name longer than the line can take goes on in pieces.
+  EXPECT_EQ(t.Line("qq\t"), "PIECE:qq");
+  EXPECT_EQ(t.Next(), "PIECE:" + std::string(254, 'q'));
+  EXPECT_EQ(t.Next(), "PIECE:" + std::string(254, 'q'));
+  EXPECT_EQ(t.Line("\r"), "LINE:" + std::string(90, 'q') + "\n");
   t.WaitMode(true);
   t.Send("zzz\t\t");
   EXPECT_TRUE(t.HasRow("    identifier has no completions"));
   EXPECT_EQ(t.Line("\r"), "LINE:zzz\n");
 }
 
-TEST(LineEditor, TheLineBufferNeverOverflows) {
+// A line never outgrows the buffer: when it is full, the line so far goes
+// out as a piece without its line end, and the next call goes on with the
+// rest; the pieces put together are the text typed.
+TEST(LineEditor, LongLinesGoOutInPieces) {
   {
     Pty t({Driver("systty"), "edit", "-q", "-r"});
     int bells = t.Bells();
-    EXPECT_EQ(t.Line(std::string(300, 'a') + "\r"), "LINE:" + std::string(254, 'a') + "\n");
-    EXPECT_EQ(t.Bells(bells + 46), bells + 46);
-    bells = t.Bells();
-    EXPECT_EQ(t.Line(Esc + "999x\r"), "LINE:" + std::string(254, 'x') + "\n");
-    EXPECT_EQ(t.Bells(bells + 1), bells + 1) << "a count stops at the first key that does not fit";
-    EXPECT_EQ(t.Line("abc\x01\x0b" + std::string(252, 'y') + "\x19\r"),
-              "LINE:" + std::string(252, 'y') + "\n");
-    EXPECT_EQ(t.Line(std::string(250, 'z') + "\x0c\r"), "LINE:" + std::string(250, 'z') + "\n");
+    EXPECT_EQ(t.Line(std::string(300, 'a') + "\r"), "PIECE:" + std::string(254, 'a'));
+    EXPECT_EQ(t.Next(), "LINE:" + std::string(46, 'a') + "\n");
+    EXPECT_EQ(t.Bells(), bells) << "no key is refused";
+    // A count, a yank and a history line that do not fit go on the same way.
+    EXPECT_EQ(t.Line(Esc + "999x\r"), "PIECE:" + std::string(254, 'x'));
+    EXPECT_EQ(t.Next(), "PIECE:" + std::string(254, 'x'));
+    EXPECT_EQ(t.Next(), "PIECE:" + std::string(254, 'x'));
+    EXPECT_EQ(t.Next(), "LINE:" + std::string(237, 'x') + "\n");
+    EXPECT_EQ(t.Line("abc\x01\x0b" + std::string(252, 'y') + "\x19\r"), "PIECE:" + std::string(252, 'y'));
+    EXPECT_EQ(t.Next(), "LINE:abc\n");
+    EXPECT_EQ(t.Line(std::string(200, 'h') + "\r"), "LINE:" + std::string(200, 'h') + "\n");
+    EXPECT_EQ(t.Line(std::string(100, 'z') + "\x0c\r"), "PIECE:" + std::string(100, 'z'));
+    EXPECT_EQ(t.Next(), "LINE:" + std::string(200, 'h') + "\n");
+    // The line the pieces make is no history line, nor is any piece.
+    EXPECT_EQ(t.Line("\x10\r"), "LINE:" + std::string(200, 'h') + "\n");
+    // With the cursor inside the full line, the text before it goes out and
+    // the cursor stays behind the key on the fresh line.
+    std::string full = "abc" + std::string(251, 'y');
+    EXPECT_EQ(t.Line(full + "\x01\x06Z"), "PIECE:a");
+    EXPECT_EQ(t.Line("W"), "PIECE:Z");
+    EXPECT_EQ(t.Line("\r"), "LINE:Wbc" + std::string(251, 'y') + "\n");
+    // At the start of the full line, as much as fits goes out.
+    EXPECT_EQ(t.Line(full + "\x01Q"), "PIECE:Qabc" + std::string(250, 'y'));
+    EXPECT_EQ(t.Line("\x05!\r"), "LINE:y!\n");
+    // A piece of the line keeps what looks like a prompt: only the start of
+    // a line copied from the screen loses it.
+    EXPECT_EQ(t.Line("zem> " + std::string(249, 'p') + "> q\r"), "PIECE:" + std::string(249, 'p'));
+    EXPECT_EQ(t.Next(), "LINE:> q\n");
   }
   {
     // A longer line than the yank text can hold: kills keep what fits.
@@ -542,6 +568,60 @@ TEST(LineEditor, TheLineBufferNeverOverflows) {
     EXPECT_EQ(t.Line(words + Esc + "\x7f" + Esc + "\x7f\x19\r"),
               "LINE:" + std::string(300, 'a') + " " + std::string(210, 'b') + "\n");
   }
+}
+
+// The escape sequences of today's terminals for the cursor and editing keys
+// are read whole and act as the editor's commands; any other sequence rings
+// the bell and inserts nothing.
+TEST(LineEditor, TerminalKeySequences) {
+  Pty t({Driver("systty"), "edit", "-q", "-r"});
+  const std::string Csi = Esc + "[", Ss3 = Esc + "O";
+  RunCases(t, {
+                  // Home and End
+                  {"abc" + Csi + "HX\r", "Xabc\n"},
+                  {"abc" + Csi + "1~X\r", "Xabc\n"},
+                  {"abc" + Csi + "7~X\r", "Xabc\n"},
+                  {"abc" + Ss3 + "HX\r", "Xabc\n"},
+                  {"abc\x01" + Csi + "FX\r", "abcX\n"},
+                  {"abc\x01" + Csi + "4~X\r", "abcX\n"},
+                  {"abc\x01" + Csi + "8~X\r", "abcX\n"},
+                  {"abc\x01" + Ss3 + "FX\r", "abcX\n"},
+                  // Delete takes the character under the cursor, and never
+                  // ends the input on an empty line
+                  {"abc\x01" + Csi + "3~\r", "bc\n"},
+                  {"abc" + Csi + "3~\r", "abc\n"},
+                  {Csi + "3~x\r", "x\n"},
+                  // the arrows in both cursor modes, with counts
+                  {"abc" + Csi + "DX" + Ss3 + "D" + Ss3 + "DY" + Csi + "CZ\r", "aYbZXc\n"},
+                  {"abc" + Esc + "2" + Csi + "DX\r", "aXbc\n"},
+                  {"abc" + Esc + "2" + Ss3 + "DX\r", "aXbc\n"},
+                  {Ss3 + "A\r", "aXbc\n"},
+                  {Csi + "A" + Csi + "A" + Ss3 + "B\r", "aXbc\n"},
+                  // Ctrl-Right and Ctrl-Left move by words
+                  {"one two three\x01" + Csi + "1;5CX\r", "oneX two three\n"},
+                  {"one two three" + Csi + "1;5DY" + Csi + "5DZ\r", "one two ZYthree\n"},
+                  {"one two\x01" + Csi + "5CX\r", "oneX two\n"},
+                  // Escape and a letter is still the meta prefix
+                  {"one two" + Esc + "bX" + Esc + "Q\r", "one XQtwo\n"},
+                  {"ab" + Ss3 + "1\r", "abO1\n"},
+              });
+  // Sequences without a meaning: the bell, and the line stays as it was.
+  const std::vector<std::string> unknown = {
+      Csi + "2~",   Csi + "15~", Csi + "1;2A", Csi + "1;3C", Csi + "3;5~", Csi + "?25h",
+      Csi + "200~", Csi + "Z",   Csi + "1;5A", Ss3 + "P",    Ss3 + "x",    Csi + "12345678901234567890~",
+      Csi + " q",
+  };
+  for (const std::string &seq : unknown) {
+    ASSERT_TRUE(t.WaitMode(true));
+    int bells = t.Bells();
+    EXPECT_EQ(t.Line("ab" + seq + "c\r"), "LINE:abc\n") << seq.substr(1);
+    EXPECT_EQ(t.Bells(bells + 1), bells + 1) << seq.substr(1);
+  }
+  // A sequence broken off by a key that belongs to none: the bell, and the
+  // key counts on its own.
+  int bells = t.Bells();
+  EXPECT_EQ(t.Line("ab" + Csi + "\r"), "LINE:ab\n");
+  EXPECT_EQ(t.Bells(bells + 1), bells + 1);
 }
 
 TEST(LineEditor, FullHistoryKeepsARemnantOfTheOldestLine) {

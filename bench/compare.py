@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""Times every bench/*.zem beside its CPython and Lua 5.4 twins and prints the ratios.
+
+    /usr/bin/python3 bench/compare.py [--runs N] [--zem build/zem] [script ...]
+
+Each round runs the three programs of a script one after the other (a paired
+timing), so that a change in the machine's load hits all three alike; with
+more than one round the medians are compared.  Times are whole processes,
+start-up included.  A ratio below 1 means that zem is faster.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run(cmd):
+    start = time.perf_counter()
+    done = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(cmd), done.stderr.decode(errors="replace")))
+    return elapsed, done.stdout.decode(errors="replace").strip()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--runs", type=int, default=1, help="paired rounds per script (default 1)")
+    ap.add_argument("--zem", default=os.path.join(HERE, "..", "build", "zem"))
+    ap.add_argument("--python", default="/usr/bin/python3")
+    ap.add_argument("--lua", default=shutil.which("lua5.4") or "lua5.4")
+    ap.add_argument("scripts", nargs="*", help="names such as fib (default: every *.zem)")
+    args = ap.parse_args()
+
+    names = args.scripts or sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".zem"))
+    print("%-14s %8s %8s %8s %10s %10s" % ("script", "zem", "CPython", "Lua", "zem/CPy", "zem/Lua"))
+    for name in names:
+        base = os.path.join(HERE, name)
+        progs = [("zem", [args.zem, "-q", "-r", base + ".zem"])]
+        if os.path.exists(base + ".py"):
+            progs.append(("py", [args.python, base + ".py"]))
+        if os.path.exists(base + ".lua"):
+            progs.append(("lua", [args.lua, base + ".lua"]))
+        times = {k: [] for k, _ in progs}
+        outputs = {}
+        for _ in range(args.runs):
+            for key, cmd in progs:
+                t, out = run(cmd)
+                times[key].append(t)
+                outputs[key] = out
+        # The twins must compute the same thing.
+        if len(set(outputs.values())) != 1:
+            sys.exit("%s: the outputs differ: %r" % (name, outputs))
+        med = {k: statistics.median(v) for k, v in times.items()}
+
+        def ratio(k):
+            return "%10.2f" % (med["zem"] / med[k]) if k in med else "%10s" % "-"
+
+        def secs(k):
+            return "%8.3f" % med[k] if k in med else "%8s" % "-"
+
+        print("%-14s %s %s %s %s %s" % (name, secs("zem"), secs("py"), secs("lua"), ratio("py"),
+                                          ratio("lua")))
+
+
+if __name__ == "__main__":
+    main()
