@@ -17,6 +17,8 @@
   X(InitPermutat)  /* permutations */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
+  X(InitSet)       /* sets */                          \
+  X(InitBlist)     /* boolean lists */                 \
   X(InitRange)     /* ranges */                        \
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
