@@ -1,9 +1,10 @@
 # 2000 products and 2000 sums of two fixed cyclotomics of order 504 = 7*8*9
-# with all phi(504) = 144 terms and small integer coefficients, and one
-# quotient, as integer polynomials modulo the 504th cyclotomic polynomial.
+# with all phi(504) = 144 terms and small integer coefficients, as integer
+# polynomials modulo the 504th cyclotomic polynomial.  Prints the traces of
+# the last product and sum; the time of each part goes to the error output.
+import sys
 import time
 from math import gcd
-from fractions import Fraction
 
 B = [5, 6, 8, 13, 15, 22, 23, 24, 30, 31, 32, 37, 39, 40, 46, 48, 53, 55, 62, 64, 69, 71, 78, 80, 85, 86, 87, 93, 94, 95, 96, 102, 103, 104, 109, 111, 118, 120, 125, 127, 134, 136, 141, 143, 149, 150, 152, 157, 158, 159, 165, 166, 167, 174, 176, 181, 183, 184, 190, 192, 197, 199, 206, 208, 213, 215, 221, 222, 229, 230, 237, 239, 240, 246, 247, 248, 253, 255, 256, 262, 264, 269, 271, 278, 285, 293, 296, 302, 303, 309, 310, 311, 312, 318, 319, 320, 325, 327, 328, 334, 341, 352, 359, 365, 366, 368, 373, 374, 375, 381, 382, 383, 384, 390, 391, 397, 400, 408, 415, 422, 424, 429, 431, 437, 438, 440, 445, 446, 447, 453, 454, 456, 463, 464, 471, 472, 478, 480, 485, 487, 494, 496, 501, 503]
 N = 504
@@ -59,24 +60,6 @@ def add(u, v):
     return [x + y for x, y in zip(u, v)]
 
 
-def conjugate(u, i):
-    """The image of u under x -> x^i."""
-    w = [0] * N
-    for e, c in enumerate(u):
-        w[i * e % N] += c
-    return reduce(w)
-
-
-def quotient(u, v):
-    """u / v as u * P / (v * P), P the product of the other conjugates of v."""
-    p = [1] + [0] * (DEG - 1)
-    for i in range(2, N):
-        if gcd(i, N) == 1:
-            p = mul(p, conjugate(v, i))
-    norm = mul(v, p)[0]
-    return [Fraction(c, norm) for c in mul(u, p)]
-
-
 def element(coef):
     u = [0] * N
     for e in B:
@@ -84,17 +67,39 @@ def element(coef):
     return reduce(u)
 
 
+def mobius(n):
+    r, p = 1, 2
+    while n > 1:
+        if n % p == 0:
+            n //= p
+            if n % p == 0:
+                return 0
+            r = -r
+        p += 1
+    return r
+
+
+def totient(n):
+    return sum(1 for i in range(1, n + 1) if gcd(i, n) == 1)
+
+
+def trace(u):
+    """The trace over the rationals: Ramanujan's sum is the trace of x^k."""
+    t = 0
+    for k, c in enumerate(u):
+        m = N // gcd(k, N)
+        t += c * mobius(m) * (totient(N) // totient(m))
+    return t
+
+
 a = element(lambda e: e % 7 + 1)
 b = element(lambda e: (2 * (e % 2) - 1) * (e % 5 + 1))
 t = time.process_time()
 for i in range(2000):
     p = mul(a, b)
-print("products %d ms" % ((time.process_time() - t) * 1000))
+print("products %d ms" % ((time.process_time() - t) * 1000), file=sys.stderr)
 t = time.process_time()
 for i in range(2000):
     s = add(a, b)
-print("sums %d ms" % ((time.process_time() - t) * 1000))
-t = time.process_time()
-q = quotient(a, b)
-print("quotient %d ms" % ((time.process_time() - t) * 1000))
-print(mul(q, b) == a)
+print("sums %d ms" % ((time.process_time() - t) * 1000), file=sys.stderr)
+print(trace(p), trace(s))

@@ -9,6 +9,7 @@
 #include "kernel/scanner.h"
 #include "kernel/statemen.h"
 #include "kernel/zem.h"
+#include "lists/list.h"
 #include "lists/record.h"
 #include "lists/string.h"
 #include "system/system.h"
@@ -58,6 +59,9 @@ static void ClearScopeStack() {
 // left it with a return statement, false when it ended by quit or the end of
 // input.
 static bool BreakLoop(Handle &value) {
+  // Statements typed here may compute with the operands of the operations
+  // that the error interrupted; that is no repetition of those operations.
+  NestBarrierScope nestBarrier;
   // A break loop inside a break loop fills the scope stack anew; the outer
   // loop gets its own entries back when the inner one returns.
   std::vector<Handle> outer(PtrBag(HdStack) + 1, PtrBag(HdStack) + 1 + TopStack);

@@ -59,6 +59,13 @@ int NotIsPossList(Handle list) { return 0; }
 
 Handle CantDepthVector(Handle vec) { return Error("DepthVector: <list> must be a vector"); }
 
+// ---- nesting levels ---------------------------------------------------------
+
+int NrNest = 0;
+int NestBarrier = 0;
+
+NestKey NestCheckpoints[32];
+
 // ---- extended types and kinds ----------------------------------------------
 
 int XType(Handle value) {

@@ -3,7 +3,10 @@
 // and the generic list arithmetic, comparison and printing.
 #pragma once
 
+#include <bit>
+
 #include "kernel/korvel.h"
+#include "system/system.h"
 
 extern int TabIsList[NrOpTypes];  // 0 not a list, 1 list, 2 vector, 3 matrix
 extern int (*TabLenList[NrOpTypes])(Handle list);
@@ -66,6 +69,77 @@ Handle QuoLists(Handle l, Handle r);
 Handle ModLists(Handle l, Handle r);
 Handle PowLists(Handle l, Handle r);
 Handle CommLists(Handle l, Handle r);
+
+// ---- nesting of the element-wise operations and comparisons -------------------
+// These operations recurse into the entries of lists and the values of
+// records, so a list or record that contains itself makes them recurse without
+// end.  Each running operation is one nesting level.  From a depth of
+// NestCheckDepth on, a level entered at a checkpoint depth (a power of two)
+// notes its operation and operands, and every deeper level up to the next
+// checkpoint compares its own with them.  Without code of the language run in
+// between, an operation nested in itself with the same operands repeats itself
+// for ever: it is stopped at once, long before the native stack or the
+// workspace run out.  A repetition with period p that starts at depth d is
+// found before a depth of 4 max(d, p + 1, NestCheckDepth).
+enum NestOp : int {
+  NestSumSclList = 1, NestSumListScl, NestDiffSclList, NestDiffListScl, NestProdSclList,
+  NestProdListScl, NestSumListList, NestDiffListList, NestProdListList, NestEqList,
+  NestLtList, NestEqRec, NestLtRec
+};
+constexpr int NestCheckDepth = 32;  // a power of two
+extern int NrNest;       // nesting levels now running
+extern int NestBarrier;  // the depth at which code of the language began to run
+
+// One nesting level, for the lifetime of the operation's frame (an error that
+// unwinds through the operation leaves it too).
+struct NestLevel {
+  NestLevel() { ++NrNest; }
+  ~NestLevel() { --NrNest; }
+  NestLevel(const NestLevel &) = delete;
+  NestLevel &operator=(const NestLevel &) = delete;
+};
+
+// Checkpoint k holds the level that runs at depth 2^k.  Only a checkpoint
+// below the current depth is read, and the level that runs there is the last
+// one that entered that depth, which wrote it.
+struct NestKey {
+  Handle l, r;
+  int op;
+};
+extern NestKey NestCheckpoints[32];
+
+// True when the level just entered, at a depth of NestCheckDepth or more,
+// repeats a level below it.
+inline bool NestRepeats(int op, Handle l, Handle r) {
+  unsigned depth = unsigned(NrNest);
+  int k = std::bit_width(depth) - 1;
+  NestKey &c = NestCheckpoints[k];
+  if (depth == 1u << k) {
+    c = NestKey{l, r, op};
+    return false;
+  }
+  return c.l == l && c.r == r && c.op == op && int(1u << k) > NestBarrier;
+}
+
+// Whether the operation of the level just entered must stop: NestTooDeep when
+// it repeats a level below it or the native stack runs low, NestInterrupted
+// when the interrupt key was pressed, 0 when it goes on.
+enum { NestTooDeep = 1, NestInterrupted };
+inline int NestStop(int op, Handle l, Handle r) {
+  if (SyStackLow() || (NrNest >= NestCheckDepth && NestRepeats(op, l, r))) return NestTooDeep;
+  return SyIsIntr() ? NestInterrupted : 0;
+}
+
+// Code of the language that runs inside an operation (the function of an
+// operations record, a break loop) may change what the operands hold, so the
+// levels below it are not compared with the levels above it.
+struct NestBarrierScope {
+  int saved;
+  NestBarrierScope() : saved(NestBarrier) { NestBarrier = NrNest; }
+  ~NestBarrierScope() { NestBarrier = saved; }
+  NestBarrierScope(const NestBarrierScope &) = delete;
+  NestBarrierScope &operator=(const NestBarrierScope &) = delete;
+};
 
 // ---- further entries of the list layer ---------------------------------------
 int IsMat(Handle value);

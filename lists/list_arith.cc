@@ -7,10 +7,14 @@
 #include "lists/plist.h"
 #include "system/system.h"
 
-// A list that contains itself makes the entry-wise operations recurse without
-// end; they stop at the native stack's guard.
-#define ZEM_DEPTH_GUARD() \
-  if (SyStackLow()) return Error("List: <list> nested too deeply")
+// Each entry-wise operation and comparison is one nesting level (see
+// NestLevel): a list that contains itself is stopped as soon as the nesting
+// repeats itself, a merely deep one at the native stack's guard, and the
+// interrupt key ends any of them.
+#define ZEM_NEST_GUARD(OP, L, R)                     \
+  NestLevel nestLevel;                               \
+  if (int stop = NestStop(OP, L, R); stop != 0)      \
+  return Error(stop == NestInterrupted ? "user interrupt" : "List: <list> nested too deeply")
 
 // ---- re-dispatch by the extended types ---------------------------------------
 
@@ -65,9 +69,9 @@ static inline Handle ProdHd(Handle a, Handle b) {
 // A new plain list of the list's entries combined with the scalar, the scalar
 // on its own side; holes stay holes.  One storage level holds the
 // intermediate values of the whole loop.
-template <Handle (*Op)(Handle, Handle)>
+template <Handle (*Op)(Handle, Handle), int Kind>
 static inline Handle SclList(Handle s, Handle l) {
-  ZEM_DEPTH_GUARD();
+  ZEM_NEST_GUARD(Kind, s, l);
   EnterKernel();
   int n = LenList(l);
   Handle res = NewPlist(n);
@@ -81,9 +85,9 @@ static inline Handle SclList(Handle s, Handle l) {
   return res;
 }
 
-template <Handle (*Op)(Handle, Handle)>
+template <Handle (*Op)(Handle, Handle), int Kind>
 static inline Handle ListScl(Handle l, Handle s) {
-  ZEM_DEPTH_GUARD();
+  ZEM_NEST_GUARD(Kind, l, s);
   EnterKernel();
   int n = LenList(l);
   Handle res = NewPlist(n);
@@ -97,20 +101,20 @@ static inline Handle ListScl(Handle l, Handle s) {
   return res;
 }
 
-Handle SumSclList(Handle s, Handle l) { return SclList<SumHd>(s, l); }
-Handle SumListScl(Handle l, Handle s) { return ListScl<SumHd>(l, s); }
-Handle DiffSclList(Handle s, Handle l) { return SclList<DiffHd>(s, l); }
-Handle DiffListScl(Handle l, Handle s) { return ListScl<DiffHd>(l, s); }
-Handle ProdSclList(Handle s, Handle l) { return SclList<ProdHd>(s, l); }
-Handle ProdListScl(Handle l, Handle s) { return ListScl<ProdHd>(l, s); }
+Handle SumSclList(Handle s, Handle l) { return SclList<SumHd, NestSumSclList>(s, l); }
+Handle SumListScl(Handle l, Handle s) { return ListScl<SumHd, NestSumListScl>(l, s); }
+Handle DiffSclList(Handle s, Handle l) { return SclList<DiffHd, NestDiffSclList>(s, l); }
+Handle DiffListScl(Handle l, Handle s) { return ListScl<DiffHd, NestDiffListScl>(l, s); }
+Handle ProdSclList(Handle s, Handle l) { return SclList<ProdHd, NestProdSclList>(s, l); }
+Handle ProdListScl(Handle l, Handle s) { return ListScl<ProdHd, NestProdListScl>(l, s); }
 
 // ---- two lists -------------------------------------------------------------------
 
 // Entry by entry; a position that is a hole in either operand is a hole of the
 // result.
-template <Handle (*Op)(Handle, Handle)>
+template <Handle (*Op)(Handle, Handle), int Kind>
 static inline Handle ListList(Handle l, Handle r, const char *lengthMessage) {
-  ZEM_DEPTH_GUARD();
+  ZEM_NEST_GUARD(Kind, l, r);
   EnterKernel();
   int n = LenList(l);
   if (n != LenList(r)) {
@@ -132,17 +136,17 @@ static inline Handle ListList(Handle l, Handle r, const char *lengthMessage) {
 }
 
 Handle SumListList(Handle l, Handle r) {
-  return ListList<SumHd>(l, r, "Vector +: lists must have the same length");
+  return ListList<SumHd, NestSumListList>(l, r, "Vector +: lists must have the same length");
 }
 
 Handle DiffListList(Handle l, Handle r) {
-  return ListList<DiffHd>(l, r, "Vector -: lists must have the same length");
+  return ListList<DiffHd, NestDiffListList>(l, r, "Vector -: lists must have the same length");
 }
 
 // The scalar product.  A position that is a hole in either operand adds
 // nothing; with no term at all the product is 0.
 Handle ProdListList(Handle l, Handle r) {
-  ZEM_DEPTH_GUARD();
+  ZEM_NEST_GUARD(NestProdListList, l, r);
   EnterKernel();
   int n = LenList(l);
   if (n != LenList(r)) {
@@ -192,7 +196,7 @@ Handle CommLists(Handle l, Handle r) {
 // ---- comparison ------------------------------------------------------------------
 
 Handle EqList(Handle l, Handle r) {
-  ZEM_DEPTH_GUARD();
+  ZEM_NEST_GUARD(NestEqList, l, r);
   int n = LenList(l);
   if (n != LenList(r)) return HdFalse;
   for (int i = 1; i <= n; ++i) {
@@ -207,7 +211,7 @@ Handle EqList(Handle l, Handle r) {
 
 // Lexicographic; a hole is less than any entry, and a proper prefix is less.
 Handle LtList(Handle l, Handle r) {
-  ZEM_DEPTH_GUARD();
+  ZEM_NEST_GUARD(NestLtList, l, r);
   int nl = LenList(l), nr = LenList(r);
   int n = nl < nr ? nl : nr;
   for (int i = 1; i <= n; ++i) {

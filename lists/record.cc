@@ -252,6 +252,7 @@ struct CallNodeUse {
 
 static Handle CallOperation(Handle node, Handle f, Handle a, Handle b) {
   CallNodeUse use(node, f, a, b);
+  NestBarrierScope barrier;
   return EvTab[TFunccall](node);
 }
 
@@ -278,8 +279,14 @@ Handle InRec(Handle element, Handle record) {
 }
 
 // ---- comparison -----------------------------------------------------------------
-// The default comparisons recurse into the values; a record that contains
-// itself would recurse without end, so they stop at the native stack guard.
+// The default comparisons recurse into the values, each one nesting level as
+// the list operations are: a record that contains itself is stopped as soon as
+// the nesting repeats itself, a merely deep one at the native stack guard.
+
+#define ZEM_REC_NEST_GUARD(OP, L, R)                 \
+  NestLevel nestLevel;                               \
+  if (int stop = NestStop(OP, L, R); stop != 0)      \
+  return Error(stop == NestInterrupted ? "user interrupt" : "Record: <rec> nested too deeply")
 
 static Handle EqRec(Handle l, Handle r) {
   Handle f = FindOperation(r, HdRnEq);
@@ -288,7 +295,7 @@ static Handle EqRec(Handle l, Handle r) {
   f = FindOperation(l, HdRnEq);
   if (f != 0) return CallOperation(HdCallEq, f, l, r);
   if (!IsRecBag(l) || !IsRecBag(r) || BagSize(l) != BagSize(r)) return HdFalse;
-  if (SyStackLow()) return Error("Record: <rec> nested too deeply");
+  ZEM_REC_NEST_GUARD(NestEqRec, l, r);
   // A comparison of two values may run code that changes either record:
   // everything is read afresh for every pair.
   for (int i = 0; i < NrPairs(l); i++) {
@@ -332,7 +339,7 @@ static Handle LtRec(Handle l, Handle r) {
   int tl = BagType(l), tr = BagType(r);
   if (tl != tr) return BoolHd(tl < tr);
   if (!IsRecBag(l) || !IsRecBag(r)) return HdFalse;
-  if (SyStackLow()) return Error("Record: <rec> nested too deeply");
+  ZEM_REC_NEST_GUARD(NestLtRec, l, r);
   SortRec(l);
   SortRec(r);
   // As in EqRec, the records are read afresh at every position.

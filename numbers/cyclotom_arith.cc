@@ -187,21 +187,25 @@ Handle ProdCycI(Handle a, Handle b) {
 }
 
 // a / b: a times the inverse of b, which is the product P of the Galois
-// conjugates of b other than b itself divided by the norm b * P, a rational.
+// conjugates of b other than b itself divided by the norm N = b * P, a
+// rational.
 Handle QuoCyc(Handle a, Handle b) {
   if (!IsCycBag(b)) {
     if (b == INT_0) return Error("divisor must not be zero");
     return ProdCycI(a, QUO(INT_1, b));
   }
-  int n = CycOrder(b);
+  int n = CycOrder(b), m, g;
+  // The final product's order is known now: refuse it before the work.
+  if (!CommonOrder(OrderOf(a), n, m, g)) return Error(OrderTooLarge);
   bool sqfree = IsSquarefree(n);
   EnterKernel();
   Handle p = INT_1;
   for (int i = 2; i < n; i++)
     if (std::gcd(i, n) == 1) p = ProdCyc(p, Conjugate(b, n, i, sqfree));
   Handle norm = ProdCyc(b, p);
-  Handle inv = ProdCyc(p, QUO(INT_1, norm));
-  return Keep(ProdCyc(a, inv));
+  // a * (P * (1/N)) as (a * P) * (1/N): the same value, but the product of
+  // the terms runs on integers and only its result meets the rational.
+  return Keep(ProdCyc(ProdCyc(a, p), QUO(INT_1, norm)));
 }
 
 Handle PowCyc(Handle a, Handle e) {

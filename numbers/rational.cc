@@ -37,6 +37,9 @@ inline void Parts(Handle h, Handle &num, Handle &den) {
 inline bool IsNeg(Handle n) { return IsSmallInt(n) ? int32_t(n) < 0 : HR(n)->type == TIntNeg; }
 inline Handle Neg(Handle n) { return DiffInt(INT_0, n); }
 
+// a / d for a divisor d of a; a division by 1 is skipped.
+inline Handle QuoExact(Handle a, Handle d) { return d == INT_1 ? a : QuoInt(a, d); }
+
 // The value num/den of a coprime pair with den > 0.
 Handle MakeRat(Handle num, Handle den) {
   if (den == INT_1) return num;
@@ -57,11 +60,11 @@ Handle SumOrDiff(Handle a, Handle b, bool diff) {
     Handle ps = ProdInt(p, s), rq = ProdInt(r, q);
     return MakeRat(diff ? DiffInt(ps, rq) : SumInt(ps, rq), ProdInt(q, s));
   }
-  Handle qg = QuoInt(q, g), sg = QuoInt(s, g);
+  Handle qg = QuoExact(q, g), sg = QuoExact(s, g);
   Handle ps = ProdInt(p, sg), rq = ProdInt(r, qg);
   Handle t = diff ? DiffInt(ps, rq) : SumInt(ps, rq);
   Handle e = GcdInt(t, g);
-  return MakeRat(QuoInt(t, e), ProdInt(qg, QuoInt(s, e)));
+  return MakeRat(QuoExact(t, e), ProdInt(qg, QuoExact(s, e)));
 }
 
 // Euclid on two machine words.
@@ -114,7 +117,7 @@ Handle ProdRat(Handle a, Handle b) {
   Parts(b, r, s);
   Handle u = GcdInt(p, s), v = GcdInt(r, q);
   if (u == INT_1 && v == INT_1) return MakeRat(ProdInt(p, r), ProdInt(q, s));
-  return MakeRat(ProdInt(QuoInt(p, u), QuoInt(r, v)), ProdInt(QuoInt(q, v), QuoInt(s, u)));
+  return MakeRat(ProdInt(QuoExact(p, u), QuoExact(r, v)), ProdInt(QuoExact(q, v), QuoExact(s, u)));
 }
 
 Handle QuoRat(Handle a, Handle b) {
@@ -141,7 +144,7 @@ Handle QuoRat(Handle a, Handle b) {
   }
   Handle e = GcdInt(p, r), f = GcdInt(s, q);
   if (e == INT_1 && f == INT_1) return MakeRat(ProdInt(p, s), ProdInt(q, r));
-  return MakeRat(ProdInt(QuoInt(p, e), QuoInt(s, f)), ProdInt(QuoInt(q, f), QuoInt(r, e)));
+  return MakeRat(ProdInt(QuoExact(p, e), QuoExact(s, f)), ProdInt(QuoExact(q, f), QuoExact(r, e)));
 }
 
 // n/d mod m: n times the inverse of d modulo |m|, the inverse's coefficient

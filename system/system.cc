@@ -70,6 +70,13 @@ int SyFopen(const char *name, const char *mode) {
   if (fid == 16) return -1;
   FILE *file = fopen(name, mode);
   if (file == nullptr) return -1;
+  // A directory opens for reading but yields no lines: it is refused as a
+  // missing file is, so that nobody reads it as an empty file.
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(file);
+    return -1;
+  }
   // Shell commands started by Exec do not inherit the files of the program.
   int flags = fcntl(fileno(file), F_GETFD);
   if (flags >= 0) fcntl(fileno(file), F_SETFD, flags | FD_CLOEXEC);

@@ -7,7 +7,10 @@
 #include "tests/support/start.h"
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -405,6 +408,126 @@ TEST_F(List, Membership) {
   EXPECT_EQ(EVAL(Node(TIn, {I(2), l})), HdFalse);
   EXPECT_EQ(EVAL(Node(TIn, {HdChars['b'], NewString("abc")})), HdTrue);
   EXPECT_EQ(EVAL(Node(TIn, {I(7), Range(5, 1, 2)})), HdTrue);
+}
+
+// ---- lists and records that contain themselves ---------------------------------
+
+uint32_t FreeBytes() { return BagSize(HdFree); }
+uint64_t WorkspaceBytes() { return uint64_t(HR(HdFree)->data) + BagSize(HdFree); }
+
+// A record of the given pairs.
+Handle Rec(std::initializer_list<std::pair<const char *, Handle>> pairs) {
+  Handle r = NewBag(TRec, uint32_t(8 * pairs.size()));
+  int i = 0;
+  for (const auto &p : pairs) {
+    Handle name = FindRecname(p.first);
+    PtrBag(r)[i++] = name;
+    PtrBag(r)[i++] = p.second;
+  }
+  return r;
+}
+
+// Runs op, which must report exactly the message and unwind; answers the
+// workspace bytes that it took.
+uint32_t Unwinds(const std::function<void()> &op, const std::string &message) {
+  uint32_t before = FreeBytes();
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(op(), ErrorUnwind);
+  Pr("%c", 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, " + message + "\n");
+  uint32_t taken = before - FreeBytes();
+  EnterKernel();  // the unwinding closed every level: open the test's own again
+  return taken;
+}
+
+// The operations stop as soon as they repeat themselves, within a few levels:
+// the workspace does not grow and the native stack is not needed, whatever
+// its size.  Before, a long list that holds itself at its end took a new list
+// of its length at every level until the stack ran out.
+TEST_F(List, OperationsOnSelfContainingValuesStopAtOnce) {
+  const std::string list = "List: <list> nested too deeply";
+  const std::string rec = "Record: <rec> nested too deeply";
+  struct Case {
+    const char *what;
+    std::function<Handle(Handle, Handle)> op;
+    const std::string &message;
+  } cases[] = {
+      {"2 * x", [](Handle x, Handle) { return PROD(I(2), x); }, list},
+      {"x * 2", [](Handle x, Handle) { return PROD(x, I(2)); }, list},
+      {"x + 1", [](Handle x, Handle) { return SUM(x, I(1)); }, list},
+      {"1 - x", [](Handle x, Handle) { return DIFF(I(1), x); }, list},
+      {"x = y", [](Handle x, Handle y) { return EQ(x, y); }, list},
+      {"x < y", [](Handle x, Handle y) { return LT(x, y); }, list},
+  };
+  // A list of 1000 entries whose last is the list itself; and two lists that
+  // hold each other.
+  auto itself = []() {
+    Handle l = NewPlist(1000);
+    PtrBag(l)[1] = I(1);
+    PtrBag(l)[1000] = l;
+    return l;
+  };
+  auto pair = []() {
+    Handle a = L({I(1), 0}), b = L({I(2), a});
+    PtrBag(a)[2] = b;
+    return a;
+  };
+  for (auto make : {std::function<Handle()>(itself), std::function<Handle()>(pair)}) {
+    for (const Case &c : cases) {
+      CollectGarb();
+      uint64_t size = WorkspaceBytes();
+      uint32_t taken = Unwinds([&] { c.op(make(), make()); }, c.message);
+      EXPECT_LT(taken, 1u << 20) << c.what;
+      EXPECT_EQ(WorkspaceBytes(), size) << c.what;
+    }
+  }
+
+  // Records that contain themselves, directly and through a list.
+  auto selfRec = []() {
+    Handle r = Rec({{"x", I(1)}, {"r", 0}});
+    PtrBag(r)[3] = r;
+    return r;
+  };
+  auto listRec = []() {
+    Handle r = Rec({{"x", I(1)}, {"l", 0}});
+    PtrBag(r)[3] = L({r});
+    return r;
+  };
+  Unwinds([&] { EQ(selfRec(), selfRec()); }, rec);
+  Unwinds([&] { LT(selfRec(), selfRec()); }, rec);
+  Unwinds([&] { EQ(listRec(), listRec()); }, list);
+  Unwinds([&] { EQ(L({listRec()}), L({listRec()})); }, rec);
+  EXPECT_EQ(NrNest, 0);
+  EXPECT_EQ(NestBarrier, 0);
+}
+
+// A structure that is only deep is computed with and compared as before.
+TEST_F(List, DeepListsWithoutCyclesStillWork) {
+  Handle d = L({I(1)});
+  for (int i = 0; i < 3000; i++) d = L({d});
+  Handle e = SUM(PROD(I(2), d), I(1));
+  EXPECT_EQ(EQ(e, SUM(PROD(I(2), d), I(1))), HdTrue);
+  EXPECT_EQ(LT(d, e), HdTrue);
+  for (int i = 0; i < 3000; i++) e = At(e, 1);
+  EXPECT_EQ(Ints(e), (std::vector<int>{3}));
+  EXPECT_EQ(NrNest, 0);
+}
+
+// The interrupt key is noticed by the operations too.  Here the operation of
+// a record that the recursion meets presses it, and the next level stops;
+// without the question the product would be [ 0, [ 2 ], [ 4 ] ].
+Handle PressInterrupt(Handle call) {
+  std::raise(SIGINT);
+  return INT_0;
+}
+
+TEST_F(List, AnInterruptStopsTheRecursion) {
+  InstIntFunc("ListTestPressInterrupt", PressInterrupt);
+  Handle f = PtrBag(FindIdent("ListTestPressInterrupt"))[0];
+  Handle q = Rec({{"operations", Rec({{"*", f}})}});
+  Handle l = L({q, L({I(1)}), L({I(2)})});
+  Unwinds([&] { PROD(I(2), l); }, "user interrupt");
+  EXPECT_EQ(SyIsIntr(), 0);
 }
 
 }  // namespace

@@ -112,6 +112,18 @@ TEST_F(StartupFiles, MissingReturnAndQuit) {
   EXPECT_EQ(Zem1("", {"-q", "-r", "-n", fquit}).err, "Error, Read: 'quit' must not be used\n");
 }
 
+// A directory is a file that cannot be read, on the command line and for
+// READ and ReadTest alike: never an empty file that reads without a fault.
+TEST_F(StartupFiles, ADirectoryCannotBeRead) {
+  std::string d = dir.string();
+  RunResult r = Zem1("1;\n", {"-q", "-r", "-n", d});
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(r.err, "Error, can't read from \"" + d + "\"\n");
+  r = Zem1("READ(\"" + d + "\"); ReadTest(\"" + d + "\"); 2;\n", {"-q", "-r", "-n"});
+  EXPECT_EQ(r.out, "false\n2\n");
+  EXPECT_EQ(r.err, "Error, ReadTest: file '" + d + "' must exist and be readable\n\n");
+}
+
 TEST_F(StartupFiles, ASyntaxErrorStopsEvaluationButNotReading) {
   std::string a = File("a.z", "x := 1;\ny := ;\nz := 3;\nw := );\n");
   RunResult r = Zem1("[ IsBound(x), IsBound(z) ];\n", {"-q", "-r", "-n", a});
@@ -147,8 +159,8 @@ TEST(MainLoop, DepthGuards) {
       << rest;
   EXPECT_EQ(r.status, 0);
 
-  // Lists and records that contain themselves compare and compute until the
-  // guard stops them.
+  // Lists and records that contain themselves compare and compute until they
+  // are stopped.
   RunResult c = Zem1(
       "l := [ 1 ];; l[2] := l;; m := [ 1 ];; m[2] := m;;\nl = m;\nl < m;\nl + 1;\n"
       "s := rec();; s.s := s;; t := rec();; t.s := t;; s = t;\n\"still here\";\n");

@@ -142,8 +142,11 @@ TEST_F(SystemTest, TwelveFilesAndTheLowestFreeNumber) {
   EXPECT_EQ(SyFopen((dir + "/h").c_str(), "w"), 11);
   EXPECT_EQ(SyFopen((dir + "/i").c_str(), "w"), -1);
   for (int fid = 4; fid < 16; fid++) SyFclose(fid);
-  // A file that cannot be opened leaves its entry free.
+  // A file that cannot be opened leaves its entry free; a directory opens
+  // for reading but yields nothing, so it is refused as well.
   EXPECT_EQ(SyFopen((dir + "/missing").c_str(), "r"), -1);
+  EXPECT_EQ(SyFopen(dir.c_str(), "r"), -1);
+  EXPECT_EQ(SyFopen(dir.c_str(), "a"), -1);
   EXPECT_EQ(SyFopen((dir + "/f0").c_str(), "r"), 4);
   SyFclose(4);
 }
