@@ -66,42 +66,51 @@ void ExpectError(F f, const std::string &message) {
   EnterKernel();
 }
 
+// The arguments of a call, one letter each: p a value of code 28 or more, l
+// the list [ 1 ], b the list [ true ], n the integer 1.  They are made anew
+// for each call, since an error closes every storage level.
+Handle CallWith(const char *name, const char *args) {
+  Handle a[2] = {0, 0};
+  for (int k = 0; args[k] != 0; k++)
+    a[k] = args[k] == 'p' ? NewBag(TPcPres, 8)
+           : args[k] == 'l' ? L({I(1)})
+           : args[k] == 'b' ? L({HdTrue})
+                            : I(1);
+  return args[1] == 0 ? Call(name, {a[0]}) : Call(name, {a[0], a[1]});
+}
+
 TEST_F(Sets, HighCodesAreNoLists) {
   Handle pc = NewBag(TPcPres, 8);
   EXPECT_EQ(IsSet(pc), 0);
   EXPECT_EQ(IsBlist(pc), 0);
-  Handle l = L({I(1)});
-  Handle b = L({HdTrue});
   struct Case {
-    const char *name;
-    std::initializer_list<Handle> args;
-    const char *message;
+    const char *name, *args, *message;
   } cases[] = {
-      {"Set", {pc}, "Set: <list> must be a list"},
-      {"IsEqualSet", {pc, l}, "IsEqualSet: <set1> must be a list"},
-      {"IsSubsetSet", {l, pc}, "IsSubsetSet: <set2> must be a list"},
-      {"AddSet", {pc, I(1)}, "AddSet: <set> must be a proper set"},
-      {"UniteSet", {l, pc}, "UniteSet: <set2> must be a list"},
-      {"IntersectSet", {pc, l}, "IntersectSet: <set1> must be a set"},
-      {"BlistList", {l, pc}, "BlistList: <sub> must be a list"},
-      {"ListBlist", {pc, b}, "ListBlist: <list> must be a list"},
-      {"ListBlist", {l, pc}, "ListBlist: <blist> must be a boolean list"},
-      {"SizeBlist", {pc}, "SizeBlist: <blist> must be a boolean list"},
-      {"UniteBlist", {b, pc}, "UniteBlist: <blist2> must be a boolean list"},
-      {"Length", {pc}, "Length: <list> must be a list"},
-      {"Add", {pc, I(1)}, "Add: <list> must be a list"},
-      {"Append", {l, pc}, "Append: <list2> must be a list"},
-      {"Position", {pc, I(1)}, "Position: <list> must be a list"},
-      {"OnPairs", {pc, I(1)}, "OnPairs: <pair> must be a list"},
-      {"OnTuples", {pc, I(1)}, "OnTuples: <tuple> must be a list"},
-      {"OnSets", {pc, I(1)}, "OnSets: <tuple> must be a set"},
+      {"Set", "p", "Set: <list> must be a list"},
+      {"IsEqualSet", "pl", "IsEqualSet: <set1> must be a list"},
+      {"IsSubsetSet", "lp", "IsSubsetSet: <set2> must be a list"},
+      {"AddSet", "pn", "AddSet: <set> must be a proper set"},
+      {"UniteSet", "lp", "UniteSet: <set2> must be a list"},
+      {"IntersectSet", "pl", "IntersectSet: <set1> must be a set"},
+      {"BlistList", "lp", "BlistList: <sub> must be a list"},
+      {"ListBlist", "pb", "ListBlist: <list> must be a list"},
+      {"ListBlist", "lp", "ListBlist: <blist> must be a boolean list"},
+      {"SizeBlist", "p", "SizeBlist: <blist> must be a boolean list"},
+      {"UniteBlist", "bp", "UniteBlist: <blist2> must be a boolean list"},
+      {"Length", "p", "Length: <list> must be a list"},
+      {"Add", "pn", "Add: <list> must be a list"},
+      {"Append", "lp", "Append: <list2> must be a list"},
+      {"Position", "pn", "Position: <list> must be a list"},
+      {"OnPairs", "pn", "OnPairs: <pair> must be a list"},
+      {"OnTuples", "pn", "OnTuples: <tuple> must be a list"},
+      {"OnSets", "pn", "OnSets: <tuple> must be a set"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectError([&] { Call(c.name, c.args); }, c.message);
+    ExpectError([&] { CallWith(c.name, c.args); }, c.message);
   }
-  EXPECT_EQ(Call("IsSet", {pc}), HdFalse);
-  EXPECT_EQ(Call("IsBlist", {pc}), HdFalse);
+  EXPECT_EQ(CallWith("IsSet", "p"), HdFalse);
+  EXPECT_EQ(CallWith("IsBlist", "p"), HdFalse);
 }
 
 TEST_F(Sets, AHighCodeEntryKeepsThePlainType) {
