@@ -15,6 +15,7 @@
   X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
+  X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
