@@ -405,7 +405,38 @@ Handle ModWord(Handle a, Handle b) {
   return ModPlain(a, b);
 }
 
-// w ^ n by repeated squaring.  A product that reports an overflow ends the
+// w ^ m for a plain word of n letters and m >= 2, made at once, or 0 when
+// the shortcut does not apply.  Let k letters cancel where w meets w.  When
+// 2k < n, every joint of two powers of w cancels exactly those k letters (the
+// letters next to them survive in both), so the powers that repeated
+// squaring forms are all w[0..n-k) (w[k..n-k))^(m-2) w[k..n), and so is their
+// product: the result is that word, in one bag and one pass.
+static Handle PowPlain(Handle w, uint32_t m) {
+  uint32_t n = LenWord(w), k = 0;
+  const Handle *x = WordLetters(w);
+  while (k < n && Inv(x[n - 1 - k]) == x[k]) k++;
+  if (2 * uint64_t(k) >= n) return 0;
+  uint64_t mid = n - 2 * k;
+  Handle r = NewWordBag(TWord, 4 * (uint64_t(n - k) * 2 + mid * (m - 2)));
+  Handle *o = WordLetters(r);
+  x = WordLetters(w);
+  std::memcpy(o, x, 4 * size_t(n - k));
+  // the middle copies, doubling the stretch already written
+  uint64_t start = n - k, done = mid, want = mid * (m - 2);
+  if (want > 0) {
+    std::memcpy(o + start, x + k, 4 * size_t(mid));
+    while (done < want) {
+      uint64_t c = done < want - done ? done : want - done;
+      std::memcpy(o + start + done, o + start, 4 * size_t(c));
+      done += c;
+    }
+  }
+  std::memcpy(o + start + want, x + k, 4 * size_t(n - k));
+  return r;
+}
+
+// w ^ n by repeated squaring (for a plain word, the same word made at once
+// where that is possible).  A product that reports an overflow ends the
 // power with the value the error returned.
 Handle PowWI(Handle w, Handle hn) {
   int32_t n = HdToInt(hn);
@@ -416,6 +447,8 @@ Handle PowWI(Handle w, Handle hn) {
     n = -n;
   }
   if (n == 1) return w;
+  if (HR(w)->type == TWord)
+    if (Handle r = PowPlain(w, uint32_t(n))) return r;
   Handle result = HdIdWord;
   while (n > 0) {
     if (n & 1) {

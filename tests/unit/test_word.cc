@@ -250,6 +250,58 @@ TEST_F(Word, CancellationOnlyAtTheJoint) {
   EXPECT_EQ(Syllables(q), (Syl{{1, 1}, {0, 1}, {0, -1}}));
 }
 
+// Powers of plain words are made at once; they must be the words that
+// repeated squaring with cancellation at each joint makes, also for words
+// that are not reduced (which only other modules make) and for null letters.
+TEST_F(Word, PowersAreThoseOfRepeatedSquaring) {
+  Gens g = MakeGens("x", 2);
+  Handle letters[5] = {g.Gen(1), AgenInverse(g.Gen(1)), g.Gen(2), AgenInverse(g.Gen(2)), 0};
+  auto squaring = [](Handle w, int n) {
+    Handle result = HdIdWord;
+    while (n > 0) {
+      if (n & 1) {
+        result = ProdWord(result, w);
+        n--;
+      } else {
+        w = ProdWord(w, w);
+        n /= 2;
+      }
+    }
+    return result;
+  };
+  uint32_t seed = 12345;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int t = 0; t < 3000; t++) {
+    uint32_t n = 1 + rnd(9);
+    Handle w = NewBag(TWord, 4 * n);
+    for (uint32_t i = 0; i < n; i++) WordLetters(w)[i] = letters[rnd(t % 3 == 0 ? 5 : 4)];
+    int m = 2 + int(rnd(11));
+    Handle p = PowWI(w, IntToHd(m)), q = squaring(w, m);
+    ASSERT_EQ(BagType(p), TWord);
+    ASSERT_EQ(BagSize(p), BagSize(q)) << t;
+    ASSERT_EQ(std::memcmp(BagData(p), BagData(q), BagSize(p)), 0) << t;
+    if (t % 100 == 99) {
+      ExitKernel(0);
+      EnterKernel();
+      g = MakeGens("x", 2);
+      letters[0] = g.Gen(1);
+      letters[1] = AgenInverse(g.Gen(1));
+      letters[2] = g.Gen(2);
+      letters[3] = AgenInverse(g.Gen(2));
+    }
+  }
+  // a long middle stretch doubled many times
+  Handle w = PlainWord({g.Gen(1), g.Gen(2), AgenInverse(g.Gen(1))});
+  Handle p = PowWI(w, IntToHd(100000));
+  ASSERT_EQ(LenWord(p), 100002u);
+  EXPECT_EQ(WordLetters(p)[0], g.Gen(1));
+  for (uint32_t i = 1; i <= 100000; i++) ASSERT_EQ(WordLetters(p)[i], g.Gen(2));
+  EXPECT_EQ(WordLetters(p)[100001], AgenInverse(g.Gen(1)));
+}
+
 TEST_F(Word, NullLettersPrintAsTilde) {
   Gens g = MakeGens("x", 1);
   Handle x = g.Gen(1);
