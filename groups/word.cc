@@ -299,7 +299,7 @@ static Handle ProdSword(Handle a, Handle b, Handle list) {
     o[2 * (i - 1) + 1] = int16_t(sum);
     j++;
   }
-  std::memcpy(o + 2 * (k - (nb - j)), y + 2 * j, 4 * size_t(nb - j));
+  std::memcpy(o + 2 * i, y + 2 * j, 4 * size_t(nb - j));  // a's i syllables come first
   return r;
 }
 
@@ -369,30 +369,32 @@ static Handle ModSword(Handle a, Handle b, Handle list) {
   return r;
 }
 
-// Brings two words that are not both sparse over one resolved list to plain
-// words.  Answers the common resolved list of two such sparse words, or 0.
-static Handle Align(Handle &a, Handle &b) {
+// True for two sparse words over one resolved list, which is put in list;
+// otherwise brings both words to plain words.
+static bool Align(Handle &a, Handle &b, Handle &list) {
   bool sa = HR(a)->type == TSword, sb = HR(b)->type == TSword;
   if (sa && sb) {
-    Handle la = ResolvedList(SwordList(a));
-    if (la == ResolvedList(SwordList(b))) return la;
+    list = ResolvedList(SwordList(a));
+    if (list == ResolvedList(SwordList(b))) return true;
   }
   if (sa) a = WordSword(a);
   if (sb) b = WordSword(b);
-  return 0;
+  return false;
 }
 
 Handle ProdWord(Handle a, Handle b) {
   if (IsIdentity(a)) return b;
   if (IsIdentity(b)) return a;
-  if (Handle list = Align(a, b)) return ProdSword(a, b, list);
+  Handle list;
+  if (Align(a, b, list)) return ProdSword(a, b, list);
   return ProdPlain(a, b);
 }
 
 Handle QuoWord(Handle a, Handle b) {
   if (IsIdentity(a)) return PowWI(b, IntToHd(-1));
   if (IsIdentity(b)) return a;
-  if (Handle list = Align(a, b)) return QuoSword(a, b, list);
+  Handle list;
+  if (Align(a, b, list)) return QuoSword(a, b, list);
   if (LenWord(a) == 0) return PowWI(b, IntToHd(-1));
   return QuoPlain(a, b);
 }
@@ -400,7 +402,8 @@ Handle QuoWord(Handle a, Handle b) {
 Handle ModWord(Handle a, Handle b) {
   if (IsIdentity(a)) return b;
   if (IsIdentity(b)) return PowWI(a, IntToHd(-1));
-  if (Handle list = Align(a, b)) return ModSword(a, b, list);
+  Handle list;
+  if (Align(a, b, list)) return ModSword(a, b, list);
   if (LenWord(b) == 0) return PowWI(a, IntToHd(-1));
   return ModPlain(a, b);
 }

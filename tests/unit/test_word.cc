@@ -231,6 +231,16 @@ TEST_F(Word, AnAgGroupRecordStandsForItsWords) {
   // SwordSword compares the unresolved lists
   EXPECT_NE(SwordSword(g.list, s), s);
   EXPECT_EQ(SwordSword(rec, s), s);
+  // a record too short to have the component stands for no generators
+  Handle bad = NewBag(TRec, 8);
+  Retype(bad, TAgGroup);
+  EXPECT_EQ(ResolvedList(bad), 0u);
+  Handle u = Sparse(bad, {{0, 1}}), v = Sparse(bad, {{1, 2}});
+  Handle uv = ProdWord(u, v);
+  EXPECT_EQ(Syllables(uv), (Syl{{0, 1}, {1, 2}}));
+  EXPECT_EQ(Printed(uv), "~*~^2");
+  EXPECT_EQ(LenWord(WordSword(uv)), 3u);
+  EXPECT_EQ(SwordWord(bad, PlainWord({g.Gen(1)})), HdFalse);
 }
 
 // The kernel cancels only where the operands meet.
