@@ -19,6 +19,8 @@
   X(InitCosTab)    /* coset tables */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
+  X(InitSet)       /* sets */                          \
+  X(InitBlist)     /* boolean lists */                 \
   X(InitRange)     /* ranges */                        \
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
