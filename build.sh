@@ -11,7 +11,7 @@ set -eu
 
 # The Debian packages the build and the tests need.  Add new build
 # dependencies here (and to the list in README.md).
-PACKAGES="g++ cmake make libgtest-dev"
+PACKAGES="g++ cmake make libgmp-dev libgtest-dev"
 
 cd "$(dirname "$0")"
 

@@ -194,7 +194,9 @@ Handle QuoCyc(Handle a, Handle b) {
     if (b == INT_0) return Error("divisor must not be zero");
     return ProdCycI(a, QUO(INT_1, b));
   }
-  int n = CycOrder(b);
+  int n = CycOrder(b), m, g;
+  // The final product's order is known now: refuse it before the work.
+  if (!CommonOrder(OrderOf(a), n, m, g)) return Error(OrderTooLarge);
   bool sqfree = IsSquarefree(n);
   EnterKernel();
   Handle p = INT_1;

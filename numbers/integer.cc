@@ -4,15 +4,20 @@
 // Two immediates are handled on machine words first and allocate only when
 // the result leaves the immediate range.  The digit loops work a group of
 // four digits (one 64-bit number) per pass with 128-bit intermediates.
+// Products, powers and decimal conversions of large operands are GMP's
+// (integer_digits.h says how the operands reach it).
 #include "numbers/integer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 #include <utility>
 
 #include "kernel/eval.h"
 #include "kernel/scanner.h"
 #include "kernel/zem.h"
 #include "numbers/integer_digits.h"
+#include "system/system.h"
 
 using namespace zint;
 
@@ -45,6 +50,56 @@ Handle CopyMag(Handle h, bool neg) {
   Handle r = NewBag(neg ? TIntNeg : TIntPos, size);
   std::memcpy(Digits(r), Digits(h), size);
   return r;
+}
+
+Crossovers IntCrossover = {
+    .mul = 8, .sqr = 4, .div = 3, .shortDiv = 3, .gcd = 2, .print = 2, .pow = 2};
+
+Limb *Scratch(int slot, size_t n) {
+  struct Buffer {
+    Limb *p;
+    size_t cap;
+  };
+  static Buffer buffers[4];
+  Buffer &b = buffers[slot];
+  if (n > b.cap) {
+    size_t cap = std::max({n, 2 * b.cap, size_t(64)});
+    std::free(b.p);
+    b.p = static_cast<Limb *>(std::malloc(cap * sizeof(Limb)));
+    if (b.p == nullptr) {
+      SyFputs("zem: cannot get memory for integer arithmetic\n", 3);
+      SyExit(1);
+    }
+    b.cap = cap;
+  }
+  return b.p;
+}
+
+size_t LimbsOf(Handle h, int slot, Limb *&p) {
+  if (h & 1) {
+    int32_t v = HdToInt(h);
+    p = Scratch(slot, 2);
+    p[0] = v < 0 ? Limb(-int64_t(v)) : Limb(v);
+    return p[0] != 0;
+  }
+  size_t n = NrGroups(h);
+  p = Scratch(slot, n + 1);  // a spare limb above: the shifts and mpn_get_str want one
+  ToLimbs(p, Digits(h), n);
+  while (n > 0 && p[n - 1] == 0) n--;
+  return n;
+}
+
+Handle NewIntBag(int type, uint64_t groups) {
+  constexpr uint64_t Largest = 0xFFFFFFF8;  // the largest size of a whole number of groups
+  return NewBag(type, groups <= Largest / 8 ? uint32_t(8 * groups) : uint32_t(Largest));
+}
+
+Handle IntFromLimbs(const Limb *p, size_t n, bool neg) {
+  while (n > 0 && p[n - 1] == 0) n--;
+  if (n <= 1) return IntFromMag64(n == 0 ? 0 : p[0], neg);
+  Handle h = NewIntBag(neg ? TIntNeg : TIntPos, n);
+  FromLimbs(Digits(h), p, n);
+  return h;
 }
 
 }  // namespace zint
@@ -198,6 +253,26 @@ void SquareGroups(u16 *__restrict r, const u16 *__restrict a, uint32_t n) {
   SetGroup(r, 2 * n - 1, u64(carry));
 }
 
+// The product of two bags by GMP: a square when both are the same bag.
+[[gnu::noinline]] Handle ProdLimbs(Handle a, Handle b) {
+  bool neg = HR(a)->type != HR(b)->type;
+  Limb *x, *y, *z;
+  size_t nx = LimbsOf(a, 0, x);
+  if (a == b) {
+    z = Scratch(2, 2 * nx);
+    mpn_sqr(z, x, mp_size_t(nx));
+    return IntFromLimbs(z, 2 * nx, neg);
+  }
+  size_t ny = LimbsOf(b, 1, y);
+  if (nx < ny) {
+    std::swap(x, y);
+    std::swap(nx, ny);
+  }
+  z = Scratch(2, nx + ny);
+  mpn_mul(z, x, mp_size_t(nx), y, mp_size_t(ny));
+  return IntFromLimbs(z, nx + ny, neg);
+}
+
 // b^e for a machine-word exponent: right-to-left binary powering from 1.
 Handle PowSmallExp(Handle b, u32 e) {
   Handle res = IntToHd(1), sq = b;
@@ -207,6 +282,105 @@ Handle PowSmallExp(Handle b, u32 e) {
     if (e == 0) return res;
     sq = ProdInt(sq, sq);
   }
+}
+
+// The integer of sign neg and magnitude 2^s.
+Handle PowerOfTwo(uint64_t s, bool neg) {
+  if (s < 64) return IntFromMag64(u64(1) << s, neg);
+  Handle h = NewIntBag(neg ? TIntNeg : TIntPos, s / 64 + 1);
+  SetGroup(Digits(h), uint32_t(s / 64), u64(1) << (s % 64));
+  return h;
+}
+
+inline int BitLength(Limb x) { return 64 - std::countl_zero(x); }
+
+// |b|^e (e >= 2) with the sign neg, by GMP: the factor 2^t of |b| is taken
+// out and put back as a shift; the odd part o is powered from the left (a
+// square for every bit of e below its top one, and a product with o for
+// every bit that is set), in scratch limbs.
+[[gnu::noinline]] Handle PowLimbs(Handle b, u32 e, bool neg) {
+  Limb *o;
+  size_t no = LimbsOf(b, 0, o);
+  size_t zl = 0;
+  while (o[zl] == 0) zl++;
+  int zb = std::countr_zero(o[zl]);
+  uint64_t t = 64 * uint64_t(zl) + zb;
+  if (zl > 0) std::memmove(o, o + zl, 8 * (no - zl));
+  no -= zl;
+  if (zb > 0) {
+    mpn_rshift(o, o, mp_size_t(no), unsigned(zb));
+    if (o[no - 1] == 0) no--;
+  }
+  uint64_t oddBits = 64 * uint64_t(no - 1) + BitLength(o[no - 1]);
+  // The result has at least (oddBits - 1) e + t e + 1 bits; one beyond the
+  // largest bag goes straight to the storage manager, which has no space.
+  uint64_t least = ((oddBits - 1) * e + t * e) / 64;
+  if (least >= uint64_t(1) << 29) return NewIntBag(neg ? TIntNeg : TIntPos, least);
+  size_t cap = size_t(oddBits * e / 64 + 3);
+  Limb *r = Scratch(1, cap), *w = Scratch(2, cap);
+  std::memcpy(r, o, 8 * no);
+  size_t nr = no;
+  for (int bit = 30 - std::countl_zero(e); bit >= 0; bit--) {
+    mpn_sqr(w, r, mp_size_t(nr));
+    nr = 2 * nr - (w[2 * nr - 1] == 0);
+    std::swap(r, w);
+    if (e >> bit & 1) {
+      if (no == 1) {
+        Limb c = mpn_mul_1(r, r, mp_size_t(nr), o[0]);
+        if (c != 0) r[nr++] = c;
+      } else {
+        mpn_mul(w, r, mp_size_t(nr), o, mp_size_t(no));
+        nr += no - (w[nr + no - 1] == 0);
+        std::swap(r, w);
+      }
+    }
+  }
+  uint64_t shift = t * e, zeroGroups = shift / 64;
+  if (shift % 64 != 0) {
+    Limb c = mpn_lshift(w, r, mp_size_t(nr), unsigned(shift % 64));
+    if (c != 0) w[nr++] = c;
+    std::swap(r, w);
+  }
+  Handle h = NewIntBag(neg ? TIntNeg : TIntPos, zeroGroups + nr);
+  FromLimbs(Digits(h) + 4 * zeroGroups, r, nr);
+  return h;
+}
+
+// b^e for e >= 0.  A base whose magnitude is a power of two is a shift; a
+// result that fits a machine word is powered in one, one of a few groups
+// comes from the products of the module, a larger one from GMP.
+Handle PowNonNegative(Handle b, u32 e) {
+  if (e <= 1) return e == 0 ? IntToHd(1) : b;
+  bool neg = IsNegInt(b) && (e & 1);
+  uint64_t bits;
+  if (b & 1) {
+    int32_t x = HdToInt(b);
+    u64 m = x < 0 ? u64(-int64_t(x)) : u64(x);
+    if (m == 0) return b;
+    if ((m & (m - 1)) == 0) return PowerOfTwo(uint64_t(std::countr_zero(m)) * e, neg);
+    bits = uint64_t(BitLength(m));
+    if (bits * e <= 64) {
+      u64 r = 1;
+      for (;;) {
+        if (e & 1) r *= m;
+        e >>= 1;
+        if (e == 0) return IntFromMag64(r, neg);
+        m *= m;
+      }
+    }
+  } else {
+    const u16 *d = Digits(b);
+    uint32_t top = NrGroups(b);
+    u64 hi = Group(d, top - 1);
+    bits = 64 * uint64_t(top - 1) + BitLength(hi);
+    if ((hi & (hi - 1)) == 0) {
+      uint32_t low = 0;
+      while (low < top - 1 && Group(d, low) == 0) low++;
+      if (low == top - 1) return PowerOfTwo((bits - 1) * e, neg);
+    }
+  }
+  if (bits * e < 64 * uint64_t(IntCrossover.pow)) return PowSmallExp(b, e);
+  return PowLimbs(b, e, neg);
 }
 
 // Printer buffers: a working copy of the digits and the base-10000 digits.
@@ -311,7 +485,18 @@ Handle ProdInt(Handle a, Handle b) {
     return r;
   }
   uint32_t ga = NrGroups(a), gb = NrGroups(b);
-  Handle r = NewBag(HR(a)->type == HR(b)->type ? TIntPos : TIntNeg, 8 * (ga + gb));
+  int type = HR(a)->type == HR(b)->type ? TIntPos : TIntNeg;
+  if ((ga | gb) == 1) {
+    // One group each: one 128-bit product, at least 2^56.
+    u128 p = u128(Group(Digits(a), 0)) * Group(Digits(b), 0);
+    u64 hi = u64(p >> 64);
+    Handle r = NewBag(type, hi != 0 ? 16 : 8);
+    SetGroup(Digits(r), 0, u64(p));
+    if (hi != 0) SetGroup(Digits(r), 1, hi);
+    return r;
+  }
+  if (a == b ? ga >= IntCrossover.sqr : std::min(ga, gb) >= IntCrossover.mul) return ProdLimbs(a, b);
+  Handle r = NewBag(type, 8 * (ga + gb));
   u16 *rd = Digits(r);
   if (a == b)
     SquareGroups(rd, Digits(a), ga);
@@ -324,7 +509,7 @@ Handle ProdInt(Handle a, Handle b) {
 Handle PowInt(Handle b, Handle e) {
   if (e & 1) {
     int32_t n = HdToInt(e);
-    if (n >= 0) return PowSmallExp(b, u32(n));
+    if (n >= 0) return PowNonNegative(b, u32(n));
     if (b == INT_0) return Error("IntOps: 0 ^ %d is not defined", n);
     if (b == IntToHd(1)) return b;
     if (b == IntToHd(-1)) return (n & 1) ? b : IntToHd(1);
@@ -374,6 +559,20 @@ void PrInteger(Handle h) {
     return;
   }
   bool neg = HR(h)->type == TIntNeg;
+  if (nd / 4 >= IntCrossover.print) {
+    // GMP's conversion, into buffers of their own beside the two above.
+    static Limb PrIntL[250];
+    static unsigned char PrIntS[4830];
+    size_t n = nd / 4;
+    ToLimbs(PrIntL, Digits(h), n);
+    while (PrIntL[n - 1] == 0) n--;
+    size_t len = mpn_get_str(PrIntS, 10, PrIntL, mp_size_t(n)), i = 0;
+    while (i + 1 < len && PrIntS[i] == 0) i++;
+    for (size_t k = i; k < len; k++) PrIntS[k] += '0';
+    PrIntS[len] = 0;
+    Pr(neg ? "%>-%s%<" : "%>%s%<", reinterpret_cast<const char *>(PrIntS + i));
+    return;
+  }
   std::memcpy(PrIntC, BagData(h), 2 * nd);
   nd = SignificantDigits(PrIntC, nd);
   uint32_t k = 0;

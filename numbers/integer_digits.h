@@ -7,6 +7,8 @@
 // (digit 0 lowest), never through a 64-bit pointer.
 #pragma once
 
+#include <gmp.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +98,60 @@ inline u32 ModDigits(const u16 *d, uint32_t nd, u32 m) {
   for (uint32_t i = nd; i-- > 0;) r = ((r << 16) | d[i]) % m;
   return r;
 }
+
+// ---- large operands through GMP's mpn functions -----------------------------
+//
+// A group is one 64-bit limb.  Bag data is only 4-byte aligned and moves at
+// every allocation, so GMP never sees it: operands are copied into aligned
+// scratch limbs outside the workspace, GMP works there, and the result is
+// copied into a bag made afterwards.  No bag data address is held across an
+// allocation, and GMP allocates nothing inside the workspace.
+using Limb = mp_limb_t;
+static_assert(GMP_NUMB_BITS == 64 && sizeof(Limb) == 8, "a group of four digits must be one limb");
+
+// Sizes in groups from which GMP does the work; below them the digit loops of
+// the module are faster.  The unit tests move them to run both ways on the
+// same operands.
+struct Crossovers {
+  uint32_t mul;       // the smaller factor of a product of two bags
+  uint32_t sqr;       // a square
+  uint32_t div;       // the divisor of a long division
+  uint32_t shortDiv;  // the dividend of a division by a divisor of one digit
+  uint32_t gcd;       // the smaller operand of a gcd of two bags
+  uint32_t print;     // the integer printed
+  uint32_t pow;       // the result of a power
+};
+extern Crossovers IntCrossover;
+
+// Scratch limbs of slot k (0 to 3) for at least n limbs; the slot keeps its
+// buffer, so its contents are valid until the next call for the same slot.
+Limb *Scratch(int slot, size_t n);
+
+inline void ToLimbs(Limb *dst, const u16 *src, size_t groups) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(dst, src, 8 * groups);
+  else
+    for (size_t i = 0; i < groups; i++) dst[i] = LoadGroup(src + 4 * i);
+}
+inline void FromLimbs(u16 *dst, const Limb *src, size_t groups) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(dst, src, 8 * groups);
+  else
+    for (size_t i = 0; i < groups; i++) StoreGroup(dst + 4 * i, src[i]);
+}
+
+// The magnitude of an integer as limbs in scratch slot k: answers the number
+// of significant limbs (0 for zero).
+size_t LimbsOf(Handle h, int slot, Limb *&p);
+
+// A fresh bag of the given integer type and number of groups.  A size that no
+// bag can have goes to the storage manager as the largest request, which
+// reports that it has no space.
+Handle NewIntBag(int type, uint64_t groups);
+
+// The integer of sign neg whose magnitude is the n limbs at p: immediate when
+// it fits, else a fresh normalised bag.
+Handle IntFromLimbs(const Limb *p, size_t n, bool neg);
 
 }  // namespace zint
 

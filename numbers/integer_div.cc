@@ -5,7 +5,10 @@
 // Divisors of at most 17 bits use short division, one digit at a time.
 // Larger ones use long division a group of four digits per quotient
 // position, with the normalising shift applied on the fly to the few groups
-// that the trial quotient needs.
+// that the trial quotient needs.  Large operands go to GMP's divisions and
+// greatest common divisors instead (integer_digits.h says how).
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "kernel/eval.h"
@@ -128,11 +131,34 @@ enum DivMode { Quo, Rem, Mod };
 // DiffInt with a negative one.
 inline Handle AddAbs(Handle a, Handle d) { return IsNegInt(d) ? DiffInt(a, d) : SumInt(a, d); }
 
+// The quotient of a bag by m (1 <= m <= 65536) with the sign neg, by GMP.
+[[gnu::noinline]] Handle ShortQuoLimbs(Handle a, u32 m, bool neg) {
+  Limb *u;
+  size_t nu = LimbsOf(a, 0, u);
+  Limb *q = Scratch(1, nu);
+  mpn_divrem_1(q, 0, u, mp_size_t(nu), m);
+  return IntFromLimbs(q, nu, neg);
+}
+
+// The remainder of the magnitude of a bag modulo m (1 <= m <= 65536), by GMP.
+[[gnu::noinline]] u32 ShortModLimbs(Handle a, u32 m) {
+  Limb *u;
+  size_t nu = LimbsOf(a, 0, u);
+  return u32(mpn_mod_1(u, mp_size_t(nu), m));
+}
+
+// The remainder of the magnitude of a bag modulo m (1 <= m <= 65536).
+inline u32 ModSmall(Handle a, u32 m) {
+  if (NrGroups(a) >= IntCrossover.shortDiv) return ShortModLimbs(a, m);
+  return ModDigits(Digits(a), BagSize(a) / 2, m);
+}
+
 // Division of a bag by a divisor of at most 17 bits (d != 0).
 Handle ShortDiv(Handle a, int32_t d, DivMode mode) {
   u32 m = AbsSmall(d);
   bool aneg = HR(a)->type == TIntNeg;
   uint32_t nd = BagSize(a) / 2;
+  if (mode == Quo && NrGroups(a) >= IntCrossover.shortDiv) return ShortQuoLimbs(a, m, aneg != (d < 0));
   if (mode == Quo) {
     Handle r = NewBag(aneg != (d < 0) ? TIntNeg : TIntPos, BagSize(a));
     const u16 *ad = Digits(a);
@@ -145,10 +171,26 @@ Handle ShortDiv(Handle a, int32_t d, DivMode mode) {
     }
     return NormInt(r);
   }
-  const u16 *ad = Digits(a);
-  u32 r = (m & (m - 1)) == 0 ? ad[0] & (m - 1) : ModDigits(ad, nd, m);
+  u32 r = (m & (m - 1)) == 0 ? Digits(a)[0] & (m - 1) : ModSmall(a, m);
   if (mode == Rem) return IntToHd(aneg ? -int32_t(r) : int32_t(r));
   return IntToHd(!aneg || r == 0 ? int32_t(r) : int32_t(m - r));
+}
+
+// Long division of a bag a by GMP, the divisor b a bag or an immediate
+// beyond 17 bits, no longer than a.
+[[gnu::noinline]] Handle DivLimbs(Handle a, Handle b, DivMode mode) {
+  bool aneg = HR(a)->type == TIntNeg, bneg = IsNegInt(b);
+  Limb *u, *v;
+  size_t nu = LimbsOf(a, 0, u), nv = LimbsOf(b, 1, v);
+  Limb *q = Scratch(2, nu - nv + 1), *r = Scratch(3, nv);
+  if (nv == 1) {
+    r[0] = mode == Quo ? mpn_divrem_1(q, 0, u, mp_size_t(nu), v[0]) : mpn_mod_1(u, mp_size_t(nu), v[0]);
+  } else {
+    mpn_tdiv_qr(q, r, 0, u, mp_size_t(nu), v, mp_size_t(nv));
+  }
+  if (mode == Quo) return IntFromLimbs(q, nu - nv + 1, aneg != bneg);
+  Handle rem = IntFromLimbs(r, nv, aneg);
+  return mode == Mod && rem != INT_0 && aneg ? AddAbs(rem, b) : rem;
 }
 
 // Division of a bag a by a bag or by an immediate beyond 17 bits.
@@ -161,6 +203,7 @@ Handle LongDiv(Handle a, Handle b, DivMode mode) {
     if (mode == Quo) return INT_0;
     return mode == Mod && aneg ? AddAbs(a, b) : a;
   }
+  if (ga >= IntCrossover.div) return DivLimbs(a, b, mode);
   Handle rem = NewBag(aneg ? TIntNeg : TIntPos, 8 * (ga + 1));
   Handle quo = mode == Quo ? NewBag(aneg == bneg ? TIntPos : TIntNeg, 8 * (ga + 1 - gb)) : 0;
   u16 *u = Digits(rem);
@@ -209,6 +252,66 @@ inline u32 EuclidWords(u32 x, u32 y) {
   return x;
 }
 
+// The greatest common divisor of two nonzero 64-bit words: the binary
+// algorithm, which needs no division.
+u64 GcdWords(u64 x, u64 y) {
+  if (x == 0 || y == 0) return x | y;
+  int k = std::countr_zero(x | y);
+  x >>= std::countr_zero(x);
+  do {
+    y >>= std::countr_zero(y);
+    if (x > y) std::swap(x, y);
+    y -= x;
+  } while (y != 0);
+  return x << k;
+}
+
+// Takes the factor 2^t out of the n significant limbs at p, in place, and
+// answers t; n is updated.  The value must not be zero.
+uint64_t TakeTwos(Limb *p, size_t &n) {
+  size_t zl = 0;
+  while (p[zl] == 0) zl++;
+  if (zl > 0) std::memmove(p, p + zl, 8 * (n - zl));
+  n -= zl;
+  int zb = std::countr_zero(p[0]);
+  if (zb > 0) {
+    mpn_rshift(p, p, mp_size_t(n), unsigned(zb));
+    if (p[n - 1] == 0) n--;
+  }
+  return 64 * uint64_t(zl) + zb;
+}
+
+// The greatest common divisor by GMP.  Both operands are made odd (the
+// common factor 2^t is put back at the end) and the larger goes first, as
+// GMP's gcd asks.
+[[gnu::noinline]] Handle GcdLimbs(Handle a, Handle b) {
+  Limb *x, *y;
+  size_t nx = LimbsOf(a, 0, x), ny = LimbsOf(b, 1, y);
+  if (nx == 0 || ny == 0) return nx == 0 ? IntFromLimbs(y, ny, false) : IntFromLimbs(x, nx, false);
+  uint64_t t = std::min(TakeTwos(x, nx), TakeTwos(y, ny));
+  if (nx < ny || (nx == ny && mpn_cmp(x, y, mp_size_t(nx)) < 0)) {
+    std::swap(x, y);
+    std::swap(nx, ny);
+  }
+  size_t zl = t / 64;
+  Limb *g = Scratch(2, ny), *r = Scratch(3, zl + ny + 1);
+  size_t ng;
+  if (ny == 1) {
+    g[0] = mpn_gcd_1(x, mp_size_t(nx), y[0]);
+    ng = 1;
+  } else {
+    ng = size_t(mpn_gcd(g, x, mp_size_t(nx), y, mp_size_t(ny)));
+  }
+  std::memset(r, 0, 8 * zl);
+  if (t % 64 != 0) {
+    r[zl + ng] = mpn_lshift(r + zl, g, mp_size_t(ng), unsigned(t % 64));
+    ng++;
+  } else {
+    std::memcpy(r + zl, g, 8 * ng);
+  }
+  return IntFromLimbs(r, zl + ng, false);
+}
+
 // Evaluates the two arguments of a built-in, first to last; false (after
 // setting result to what Error returns) when one is not an integer.
 bool TwoIntArgs(Handle call, const char *usage, Handle &a, Handle &b, Handle &result) {
@@ -246,14 +349,21 @@ Handle GcdInt(Handle a, Handle b) {
     if (IsShortDivisor(m)) {
       if (m == 0) return HR(bag)->type == TIntNeg ? CopyMag(bag, false) : bag;
       u32 am = AbsSmall(m);
-      u32 r = ModDigits(Digits(bag), BagSize(bag) / 2, am);
-      return IntToHd(int32_t(EuclidWords(am, r)));
+      return IntToHd(int32_t(EuclidWords(am, ModSmall(bag, am))));
     }
   }
+  uint32_t ga = (a & 1) ? 1 : NrGroups(a), gb = (b & 1) ? 1 : NrGroups(b);
+  if (ga == 1 && gb == 1) {
+    // Two magnitudes of one group each: binary gcd on 64-bit words.
+    Mag x, y;
+    View(x, a);
+    View(y, b);
+    return IntFromMag64(GcdWords(Group(x.d, 0), Group(y.d, 0)), false);
+  }
+  if (std::max(ga, gb) >= IntCrossover.gcd) return GcdLimbs(a, b);
   // Euclid on working copies, each one group longer than its operand, with
   // the remainder taken in place; machine words finish once the divisor
   // has a single digit or both operands fit one group.
-  uint32_t ga = (a & 1) ? 1 : NrGroups(a), gb = (b & 1) ? 1 : NrGroups(b);
   Handle hu = NewBag(TIntPos, 8 * (ga + 1));
   Handle hv = NewBag(TIntPos, 8 * (gb + 1));
   {

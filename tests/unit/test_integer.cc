@@ -23,6 +23,7 @@
 #include "kernel/scanner.h"
 #include "kernel/zem.h"
 #include "numbers/integer.h"
+#include "numbers/integer_digits.h"
 #include "system/system.h"
 
 namespace {
@@ -178,10 +179,48 @@ Big Mod(const Big &a, const Big &b) {
   if (r.neg) r = b.neg ? Sub(r, b) : Add(r, b);
   return r;
 }
+size_t Bits(const Big &a) {
+  return a.m.empty() ? 0 : 32 * (a.m.size() - 1) + (32 - size_t(__builtin_clz(a.m.back())));
+}
+
+Big ShiftLeft(const Big &a, size_t k) {
+  Big r;
+  r.neg = a.neg;
+  r.m.assign(a.m.size() + k / 32 + 1, 0);
+  for (size_t i = 0; i < a.m.size(); i++) {
+    uint64_t w = uint64_t(a.m[i]) << (k % 32);
+    r.m[i + k / 32] |= uint32_t(w);
+    r.m[i + k / 32 + 1] |= uint32_t(w >> 32);
+  }
+  Trim(r);
+  return r;
+}
+
+// |a| mod |b| by shifted subtraction: |b| is lined up under the top bit of
+// |a| and taken away wherever it fits, moving down one bit at a time.  Its
+// cost follows the length of the quotient, which keeps Euclid fast.
+Big ModBySubtraction(Big a, Big b) {
+  a.neg = b.neg = false;
+  if (CmpMag(a, b) < 0) return a;
+  size_t k = Bits(a) - Bits(b);
+  Big s = ShiftLeft(b, k);
+  for (;;) {
+    if (CmpMag(a, s) >= 0) {
+      a.m = SubMags(a.m, s.m);
+      Trim(a);
+    }
+    if (k-- == 0) return a;
+    for (size_t i = 0; i < s.m.size(); i++)
+      s.m[i] = (s.m[i] >> 1) | (i + 1 < s.m.size() ? s.m[i + 1] << 31 : 0);
+    Trim(s);
+  }
+}
+
+// Euclid's algorithm.
 Big Gcd(Big a, Big b) {
   a.neg = b.neg = false;
   while (!b.m.empty()) {
-    Big r = Rem(a, b);
+    Big r = ModBySubtraction(a, b);
     a = b;
     b = r;
   }
@@ -214,6 +253,7 @@ Big Pow2(int e) {
 
 std::string Dec(Big a) {
   if (a.m.empty()) return "0";
+  bool neg = a.neg;
   std::string s;
   while (!a.m.empty()) {
     uint64_t r = 0;
@@ -225,7 +265,7 @@ std::string Dec(Big a) {
     s += char('0' + r);
     Trim(a);
   }
-  if (a.neg) s += '-';
+  if (neg) s += '-';
   return std::string(s.rbegin(), s.rend());
 }
 
@@ -281,8 +321,12 @@ Big Val(Handle h) {
   ::testing::AssertionResult n = IsNormal(h);
   if (!n) return n;
   Big got = Val(h);
-  if (Cmp(got, want) != 0)
+  if (Cmp(got, want) != 0) {
+    // Decimal texts of huge values would take longer than the test.
+    if (got.m.size() + want.m.size() > 2000)
+      return ::testing::AssertionFailure() << "got " << Bits(got) << " bits, want " << Bits(want) << " bits";
     return ::testing::AssertionFailure() << "got " << Dec(got) << ", want " << Dec(want);
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -592,6 +636,212 @@ TEST_F(Integer, LargeOperandsKeepTheIdentities) {
       ExitKernel(0);
     }
   }
+}
+
+// ---- both ways, and far above the crossovers ----------------------------------
+// Moves every crossover of the module while the guard lives: 1 sends all
+// large-operand work to GMP, a huge value keeps all of it in the digit loops.
+class CrossoverGuard {
+ public:
+  explicit CrossoverGuard(uint32_t v) : saved_(zint::IntCrossover) {
+    zint::IntCrossover = {v, v, v, v, v, v, v};
+  }
+  ~CrossoverGuard() { zint::IntCrossover = saved_; }
+
+ private:
+  zint::Crossovers saved_;
+};
+
+// An operand of the given number of groups (less up to three top digits)
+// made of runs of random, all-zero and all-ones groups, so that carries and
+// borrows run far and long stretches of zero groups meet every trim.
+Big PatternBig(std::mt19937_64 &rng, size_t groups) {
+  std::vector<uint16_t> d(4 * groups - rng() % 4);
+  for (size_t i = 0; i < d.size();) {
+    size_t run = 4 * (1 + rng() % 8);
+    int kind = int(rng() % 4);
+    for (; run > 0 && i < d.size(); run--, i++) d[i] = kind == 2 ? 0 : kind == 3 ? 0xFFFF : uint16_t(rng());
+  }
+  if (d.back() == 0) d.back() = uint16_t(1 + rng() % 0xFFFF);
+  Big r;
+  for (size_t i = 0; i < d.size(); i += 2) r.m.push_back(d[i] | (i + 1 < d.size() ? uint32_t(d[i + 1]) << 16 : 0));
+  r.neg = rng() & 1;
+  Trim(r);
+  return r;
+}
+
+TEST_F(Integer, BothWaysAgreeWithTheReference) {
+  for (uint32_t cross : {1u, 1u << 30}) {
+    CrossoverGuard guard(cross);
+    SCOPED_TRACE(cross == 1 ? "all by GMP" : "all by the digit loops");
+    std::mt19937_64 rng(cross);
+    for (int iter = 0; iter < 200; iter++) {
+      EnterKernel();
+      int ga = 1 + int(rng() % 24), gb = 1 + int(rng() % (iter % 3 == 0 ? 4 : 24));
+      Big x = iter % 2 ? RandomBig(rng, ga) : PatternBig(rng, size_t(ga));
+      Big y = iter % 4 < 2 ? RandomBig(rng, gb) : PatternBig(rng, size_t(gb));
+      if (iter % 9 == 0) y = FromI64(int64_t(rng() % (1 << 18)) - (1 << 17));
+      if (iter % 9 == 1) y = FromI64(int64_t(rng() % (1 << 29)) - (1 << 28));
+      if (iter % 13 == 0 && !y.m.empty()) x = Add(Mul(x, y), FromI64(int(rng() % 3) - 1));
+      Handle a = Hd(x), b = Hd(y);
+      std::string what = Dec(x) + " and " + Dec(y);
+      EXPECT_TRUE(Is(ProdInt(a, b), Mul(x, y))) << "product of " << what;
+      EXPECT_TRUE(Is(ProdInt(a, a), Mul(x, x))) << "square of " << Dec(x);
+      EXPECT_TRUE(Is(GcdInt(a, b), Gcd(x, y))) << "gcd of " << what;
+      if (!y.m.empty()) {
+        EXPECT_TRUE(Is(QuoInt(a, b), Quo(x, y))) << "quotient of " << what;
+        EXPECT_TRUE(Is(RemInt(a, b), Rem(x, y))) << "remainder of " << what;
+        EXPECT_TRUE(Is(ModInt(a, b), Mod(x, y))) << "mod of " << what;
+      }
+      if (iter % 4 == 0) {
+        EXPECT_EQ(Printed(a), Dec(x));
+      }
+      if (iter % 4 == 1) {
+        Big base = iter % 8 == 1 ? RandomBig(rng, 1 + int(rng() % 3)) : FromI64(int64_t(rng() % 2001) - 1000);
+        int e = int(rng() % 14);
+        Big want = FromI64(1);
+        for (int i = 0; i < e; i++) want = Mul(want, base);
+        EXPECT_TRUE(Is(PowInt(Hd(base), IntToHd(e)), want)) << Dec(base) << " ^ " << e;
+      }
+      ExitKernel(0);
+    }
+    // Printing up to the largest printable size.
+    for (size_t groups : {1, 2, 3, 17, 100, 248, 249}) {
+      EnterKernel();
+      Big x = PatternBig(rng, groups);
+      EXPECT_EQ(Printed(Hd(x)), Dec(x)) << groups << " groups";
+      ExitKernel(0);
+    }
+  }
+}
+
+// Residues modulo a few primes below 2^62, computed from the digits alone:
+// two results that agree modulo all of them are equal beyond reasonable doubt.
+constexpr uint64_t Primes[] = {(uint64_t(1) << 61) - 1, (uint64_t(1) << 62) - 57, (uint64_t(1) << 60) - 93,
+                               (uint64_t(1) << 59) - 55};
+
+uint64_t Residue(Handle h, uint64_t p) {
+  uint64_t r = 0;
+  bool neg;
+  if (IsSmallInt(h)) {
+    int64_t v = HdToInt(h);
+    r = uint64_t(v < 0 ? -v : v) % p;
+    neg = v < 0;
+  } else {
+    const auto *d = reinterpret_cast<const uint16_t *>(BagData(h));
+    for (size_t i = BagSize(h) / 2; i-- > 0;) r = uint64_t(((unsigned __int128)(r) << 16 | d[i]) % p);
+    neg = HR(h)->type == TIntNeg;
+  }
+  return neg && r != 0 ? p - r : r;
+}
+
+uint64_t MulMod(uint64_t x, uint64_t y, uint64_t p) { return uint64_t((unsigned __int128)(x)*y % p); }
+uint64_t PowMod(uint64_t x, uint64_t e, uint64_t p) {
+  uint64_t r = 1;
+  for (; e != 0; e >>= 1, x = MulMod(x, x, p))
+    if (e & 1) r = MulMod(r, x, p);
+  return r;
+}
+
+// want(residue of each operand) as the residue of the result, for every prime.
+template <class F>
+::testing::AssertionResult AgreesModPrimes(Handle got, F want) {
+  ::testing::AssertionResult n = IsNormal(got);
+  if (!n) return n;
+  for (uint64_t p : Primes)
+    if (Residue(got, p) != want(p)) return ::testing::AssertionFailure() << "differs modulo " << p;
+  return ::testing::AssertionSuccess();
+}
+
+// Up to 20,000 groups: products, squares, divisions by divisors of every
+// size, powers and gcds with a known answer.  Quotient and remainder are
+// unique once a = q b + r holds with |r| < |b| and r of the sign of a.
+TEST_F(Integer, FarAboveTheCrossoversAgreeModuloPrimes) {
+  std::mt19937_64 rng(16);
+  for (size_t n : {40, 300, 1500, 6000, 20000}) {
+    SCOPED_TRACE(testing::Message() << n << " groups");
+    EnterKernel();
+    Handle a = Hd(PatternBig(rng, n));
+    auto ra = [&](uint64_t p) { return Residue(a, p); };
+    EXPECT_TRUE(AgreesModPrimes(ProdInt(a, a), [&](uint64_t p) { return MulMod(ra(p), ra(p), p); }));
+    Handle divisors[] = {Hd(PatternBig(rng, n)),     Hd(PatternBig(rng, n - 7)), Hd(PatternBig(rng, n / 2 + 1)),
+                         Hd(PatternBig(rng, 3)),     Hd(PatternBig(rng, 2)),     Hd(PatternBig(rng, 1)),
+                         IntToHd(12345678),          IntToHd(-65536),            IntToHd(-65535),
+                         IntToHd(10000)};
+    for (Handle b : divisors) {
+      auto rb = [&](uint64_t p) { return Residue(b, p); };
+      EXPECT_TRUE(AgreesModPrimes(ProdInt(a, b), [&](uint64_t p) { return MulMod(ra(p), rb(p), p); }));
+      EXPECT_TRUE(AgreesModPrimes(ProdInt(b, a), [&](uint64_t p) { return MulMod(ra(p), rb(p), p); }));
+      Handle q = QuoInt(a, b), r = RemInt(a, b), m = ModInt(a, b);
+      EXPECT_TRUE(IsNormal(q) && IsNormal(r) && IsNormal(m));
+      for (uint64_t p : Primes)
+        EXPECT_EQ(ra(p), (MulMod(Residue(q, p), rb(p), p) + Residue(r, p)) % p) << "modulo " << p;
+      EXPECT_TRUE(IsTrueHd(LtInt(Abs(r), Abs(b))));
+      EXPECT_TRUE(r == INT_0 || IsNeg(r) == IsNeg(a));
+      EXPECT_TRUE(q == INT_0 || IsNeg(q) == (IsNeg(a) != IsNeg(b)));
+      EXPECT_TRUE(IsTrueHd(EqInt(m, IsNeg(r) ? SumInt(r, Abs(b)) : r)));
+    }
+    // A gcd known by construction: g (with a factor 2^t) times x and times
+    // x k + 1, which is prime to x.
+    for (uint64_t t : {0, 1, 63, 64, 65, 200}) {
+      size_t gs = 1 + rng() % n, xs = 1 + rng() % n;
+      Handle g = Abs(ProdInt(Hd(PatternBig(rng, gs)), PowInt(IntToHd(2), IntToHd(int32_t(t)))));
+      Handle x = Hd(PatternBig(rng, xs)), k = Hd(PatternBig(rng, 1 + rng() % n));
+      Handle u = ProdInt(g, x), v = ProdInt(g, SumInt(ProdInt(x, k), IntToHd(1)));
+      EXPECT_TRUE(Is(GcdInt(u, v), Val(g))) << t;
+      EXPECT_TRUE(Is(GcdInt(v, u), Val(g))) << t;
+      EXPECT_TRUE(Is(GcdInt(u, INT_0), Val(Abs(u))));
+      EXPECT_TRUE(Is(GcdInt(u, DiffInt(INT_0, u)), Val(Abs(u))));
+    }
+    // Powers of an odd and an even base, and of powers of two.
+    for (Handle base : {IntToHd(3), IntToHd(-12), IntToHd(SmallIntMax), Hd(PatternBig(rng, 2)),
+                        ProdInt(Hd("-0x1234567890abcdef1"), Hd("0x10000000000000000"))}) {
+      Big bv = Val(base);
+      uint32_t e = uint32_t(64 * n / Bits(bv));
+      EXPECT_TRUE(AgreesModPrimes(PowInt(base, IntToHd(int32_t(e))),
+                                  [&](uint64_t p) { return PowMod(Residue(base, p), e, p); }))
+          << Dec(bv) << " ^ " << e;
+    }
+    uint32_t e = uint32_t(64 * n - 5);
+    EXPECT_TRUE(Is(PowInt(IntToHd(2), IntToHd(int32_t(e))), Pow2(int(e))));
+    EXPECT_TRUE(Is(PowInt(IntToHd(-8), IntToHd(int32_t(e))), Neg(Pow2(3 * int(e)))));
+    EXPECT_TRUE(Is(PowInt(Hd("-0x10000000000"), IntToHd(int32_t(n))), Pow2(40 * int(n))));
+    ExitKernel(0);
+  }
+}
+
+// Powers of a base whose magnitude is a power of two, at the immediate
+// boundary and beyond.
+TEST_F(Integer, PowersOfTwoAreExact) {
+  struct Row {
+    const char *base;
+    int e;
+    const char *want;
+  } rows[] = {
+      {"2", 27, "0x8000000"},         {"2", 28, "0x10000000"},          {"-2", 27, "-0x8000000"},
+      {"-2", 28, "0x10000000"},       {"-2", 29, "-0x20000000"},        {"16384", 2, "0x10000000"},
+      {"-16384", 2, "0x10000000"},    {"-268435456", 1, "-0x10000000"}, {"-268435456", 2, "0x100000000000000"},
+      {"-268435456", 3, "-0x1000000000000000000000"}, {"268435456", 2, "0x100000000000000"},
+      {"2", 63, "0x8000000000000000"}, {"2", 64, "0x10000000000000000"}, {"-4", 33, "-0x40000000000000000"},
+      {"0x10000000000000000", 3, "0x1000000000000000000000000000000000000000000000000"},
+      {"1", 100, "1"}, {"-1", 101, "-1"}, {"-1", 100, "1"}, {"0", 7, "0"}, {"2", 0, "1"}, {"2", 1, "2"},
+  };
+  for (const Row &row : rows) {
+    EnterKernel();
+    EXPECT_TRUE(Is(PowInt(Hd(row.base), IntToHd(row.e)), Parse(row.want))) << row.base << " ^ " << row.e;
+    ExitKernel(0);
+  }
+}
+
+// A power too large for any bag is the storage manager's: it has no space
+// for the largest request (whose size it shows by the last six digits).
+TEST_F(Integer, APowerBeyondEveryBagHasNoSpace) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const std::string pos = "Korvel: has no space for a bag of type +12 and size 967288.\n";
+  const std::string neg = "Korvel: has no space for a bag of type -12 and size 967288.\n";
+  EXPECT_EXIT(PowInt(Hd(Pow2(1000)), IntToHd(SmallIntMax)), testing::ExitedWithCode(1), testing::Eq(pos));
+  EXPECT_EXIT(PowInt(Hd(Mul(FromI64(-3), Pow2(1000))), IntToHd(SmallIntMax)), testing::ExitedWithCode(1),
+              testing::Eq(neg));
 }
 
 TEST_F(Integer, PowersAgreeWithTheReference) {
