@@ -17,6 +17,8 @@
   X(InitPermutat)  /* permutations */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
+  X(InitVector)    /* vectors and matrices */          \
+  X(InitVecFFE)    /* finite-field vectors and matrices */ \
   X(InitRange)     /* ranges */                        \
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
