@@ -86,60 +86,88 @@ static inline void SwapVars(Handle *fp, const Handle *vars, int nm) {
   }
 }
 
-static inline void SwapValues(Handle frame) {
-  Handle f = PtrBag(frame)[2];
-  int n, m;
-  FrameCounts(f, n, m);
-  SwapVars(PtrBag(frame), PtrBag(f), n + m);
+// Swaps the values of the frame whose words fp points to with the value
+// words of its function's variables.
+static inline void SwapFrame(Handle *fp) {
+  HandleRecord *r = HR(fp[2]);
+  const char *d = WsBase + r->data;
+  int16_t n, m;
+  std::memcpy(&n, d + r->size - 4, 2);
+  std::memcpy(&m, d + r->size - 2, 2);
+  if (n == -1) n = 1;
+  if (m < 0) m = int16_t(~m);
+  SwapVars(fp, reinterpret_cast<const Handle *>(d), n + m);
 }
 
-// Deactivates the frames of the current static chain from HdExec up to, not
-// including, top.
-static void Deactivate(Handle top) {
-  for (Handle f = HdExec; f != top && f != 0; f = PtrBag(f)[0]) {
-    SwapValues(f);
-    PtrBag(f)[1] = HdFalse;
-  }
-}
+static inline void SwapValues(Handle frame) { SwapFrame(PtrBag(frame)); }
 
 void ChangeEnv(Handle frame) {
+  Handle active = HdTrue, inactive = HdFalse;
+  Handle cur = HdExec;
   // The two common cases: entering a frame whose environment is the current
   // frame, and leaving the current frame for its environment.
-  Handle cur = HdExec;
-  if (frame != 0 && PtrBag(frame)[0] == cur && PtrBag(frame)[1] != HdTrue) {
-    SwapValues(frame);
-    PtrBag(frame)[1] = HdTrue;
-    HdExec = frame;
-    return;
+  if (frame != 0) {
+    Handle *fp = PtrBag(frame);
+    if (fp[0] == cur && fp[1] != active) {
+      SwapFrame(fp);
+      fp[1] = active;
+      HdExec = frame;
+      return;
+    }
   }
-  if (cur != 0 && PtrBag(cur)[0] == frame && (frame == 0 || PtrBag(frame)[1] == HdTrue)) {
-    SwapValues(cur);
-    PtrBag(cur)[1] = HdFalse;
-    HdExec = frame;
-    return;
+  if (cur != 0) {
+    Handle *cp = PtrBag(cur);
+    if (cp[0] == frame && (frame == 0 || PtrBag(frame)[1] == active)) {
+      SwapFrame(cp);
+      cp[1] = inactive;
+      HdExec = frame;
+      return;
+    }
   }
-  // Walk frame's static chain up to its first active frame A, reversing the
-  // links so that the walk can be retraced from A back down to frame.
-  Handle prev = 0;
-  cur = frame;
-  while (cur != 0 && PtrBag(cur)[1] != HdTrue) {
-    Handle next = PtrBag(cur)[0];
-    PtrBag(cur)[0] = prev;
-    prev = cur;
-    cur = next;
+  // The frames of frame's static chain up to its first active frame A (or
+  // 0), nearest first; a short chain is kept here, a long one walked with
+  // its links reversed, so that it can be retraced from A back to frame.
+  constexpr int Short = 16;
+  Handle chain[Short];
+  int k = 0;
+  Handle top = frame;
+  while (top != 0 && k < Short) {
+    Handle *tp = PtrBag(top);
+    if (tp[1] == active) break;
+    chain[k++] = top;
+    top = tp[0];
   }
-  Handle top = cur;
-  // Deactivate the current chain down to A.
-  Deactivate(top);
-  // Activate the new frames from A's side down to frame, restoring the links.
+  Handle prev = 0;  // the reversed rest of a long chain, beyond the first Short frames
+  while (top != 0 && PtrBag(top)[1] != active) {
+    Handle *tp = PtrBag(top);
+    Handle next = tp[0];
+    tp[0] = prev;
+    prev = top;
+    top = next;
+  }
+  // Deactivate the current chain from HdExec up to, not including, A.
+  for (Handle f = cur; f != top && f != 0;) {
+    Handle *p = PtrBag(f);
+    SwapFrame(p);
+    p[1] = inactive;
+    f = p[0];
+  }
+  // Activate the new frames from A's side down to frame, restoring the
+  // reversed links on the way.
   Handle above = top;
-  for (cur = prev; cur != 0;) {
-    Handle next = PtrBag(cur)[0];
-    SwapValues(cur);
-    PtrBag(cur)[1] = HdTrue;
-    PtrBag(cur)[0] = above;
-    above = cur;
-    cur = next;
+  while (prev != 0) {
+    Handle *p = PtrBag(prev);
+    Handle next = p[0];
+    SwapFrame(p);
+    p[1] = active;
+    p[0] = above;
+    above = prev;
+    prev = next;
+  }
+  while (k > 0) {
+    Handle *p = PtrBag(chain[--k]);
+    SwapFrame(p);
+    p[1] = active;
   }
   HdExec = frame;
 }
@@ -304,10 +332,18 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     }
   }
 
-  // ChangeEnv(frame); HdExec, active itself, is A when it is the
-  // environment: nothing is deactivated.
+  // ChangeEnv(frame).  HdExec, active itself, is A when it is the
+  // environment: nothing is deactivated.  A closure called where the frame
+  // that made it was called: that frame is activated, then this one.
   Handle *fp = PtrBag(frame);
-  if (fp[0] == HdExec) {
+  Handle env = fp[0];
+  if (env == HdExec) {
+    SwapVars(fp, PtrBag(f), n + m);
+    fp[1] = HdTrue;
+    HdExec = frame;
+  } else if (Handle *ep = PtrBag(env); ep[0] == HdExec && ep[1] != HdTrue) {
+    SwapFrame(ep);
+    ep[1] = HdTrue;
     SwapVars(fp, PtrBag(f), n + m);
     fp[1] = HdTrue;
     HdExec = frame;
@@ -327,12 +363,20 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
   res = res == HdReturn ? PtrBag(HdReturn)[0] : HdVoid;
 
   if (IsProfiling == 1) ProfEnd(body, PtrBag(call)[0], ps);
-  // ChangeEnv(oldExec); when the frame's environment is the frame left to,
-  // that frame is active and only this frame is deactivated.
+  // ChangeEnv(oldExec).  When the frame's environment is the frame left
+  // to, that frame is active and only this one is deactivated; for the
+  // closure above, this one and the frame that made it.
   fp = PtrBag(frame);
   if (HdExec == frame && fp[0] == oldExec) {
     SwapVars(fp, PtrBag(f), n + m);
     fp[1] = HdFalse;
+    HdExec = oldExec;
+  } else if (HdExec == frame && fp[0] != 0 && PtrBag(fp[0])[0] == oldExec) {
+    Handle *ep = PtrBag(fp[0]);
+    SwapVars(fp, PtrBag(f), n + m);
+    fp[1] = HdFalse;
+    SwapFrame(ep);
+    ep[1] = HdFalse;
     HdExec = oldExec;
   } else {
     ChangeEnv(oldExec);
