@@ -23,27 +23,33 @@ Handle HdReturn;
 // Spare frames.  A frame is referred to after its call only through the
 // closures made during the call (their defining frame, or a frame of an
 // inner call that leads to it).  So when a call made no closure at all, its
-// frame is garbage when it returns: it is cleared and kept for the next call
-// that needs a frame of its size, which saves making one and collecting it.
-// HdSpareFrames is a permanent bag of handle words (no length word): word
-// w - 5 holds the first spare frame of w words, or 0; the word 0 of a spare
-// frame holds the next one of its size.
-static Handle HdSpareFrames;
+// frame is garbage when it returns; until the next collection it can serve
+// the next call that needs a frame of its size, which saves making one and
+// collecting it.  SpareFrames[w - 5] is the first spare frame of w words,
+// and the word 0 of a spare frame holds the next one of its size; they are
+// no roots, and a collection makes them all unusable.
 constexpr int NrSpareSizes = 32;
-constexpr int MaxSpares = 64;  // per size
-static int NrSpares[NrSpareSizes];
+static Handle SpareFrames[NrSpareSizes];
+static uint32_t SparesCollection;  // NrCollections when the spares were kept
 static uint32_t NrClosuresMade;
 
-// A frame of w words for a new call, in the current level.
-static inline Handle TakeFrame(int w) {
+static inline void CheckSpares() {
+  if (SparesCollection != NrCollections) {
+    for (Handle &s : SpareFrames) s = 0;
+    SparesCollection = NrCollections;
+  }
+}
+
+// A frame of w words, m of them locals behind n arguments, for a new call,
+// in the current level.  The words that the call does not set are 0.
+static inline Handle TakeFrame(int w, int n, int m) {
   if (w - 5 < NrSpareSizes) {
-    Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
-    Handle frame = *spare;
+    CheckSpares();
+    Handle frame = SpareFrames[w - 5];
     if (frame != 0) {
       Handle *fp = PtrBag(frame);
-      *spare = fp[0];
-      fp[0] = 0;
-      NrSpares[w - 5]--;
+      SpareFrames[w - 5] = fp[0];
+      for (int i = 5 + n; i < 5 + n + m; i++) fp[i] = 0;
       AddToLevel(frame);
       return frame;
     }
@@ -51,19 +57,13 @@ static inline Handle TakeFrame(int w) {
   return NewBag(TFrame, uint32_t(w) * 4);
 }
 
-// Gives back the frame of w words of a call that made no closure, after its
-// level is closed.
+// Keeps the frame of w words of a call that made no closure, after its level
+// is closed.
 static inline void SpareFrame(Handle frame, int w) {
-  if (w - 5 >= NrSpareSizes || NrSpares[w - 5] == MaxSpares) return;
-  Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
-  Handle *fp = PtrBag(frame);
-  fp[0] = *spare;
-  for (int i = 1; i < w; i++) {
-    asm("" ::: "memory");  // a few words: no call of memset
-    fp[i] = 0;
-  }
-  *spare = frame;
-  NrSpares[w - 5]++;
+  if (w - 5 >= NrSpareSizes) return;
+  CheckSpares();
+  PtrBag(frame)[0] = SpareFrames[w - 5];
+  SpareFrames[w - 5] = frame;
 }
 
 // The counts of a function for its frame: an "arg" function has one
@@ -307,7 +307,7 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     traced = false;
   }
   int w = 2 * n + m + 5;
-  Handle frame = TakeFrame(w);
+  Handle frame = TakeFrame(w, n, m);
   uint32_t closures = NrClosuresMade;
   Handle oldExec = HdExec;
   {
@@ -318,7 +318,6 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     fp[2] = f;
     fp[3] = call;
     fp[4] = oldExec;
-    // The locals start unbound; a new frame is zero, a spare one cleared.
   }
   for (int i = 1; i <= n; i++) {
     Handle v = argList != 0 ? argList : EvalNonVoidArg(call, i);
@@ -602,5 +601,4 @@ void InitFunc() {
   HdTimes = NewBag(TList, 0);
   InstIntFunc("Profile", FunProfile);
   HdReturn = NewBag(TReturn, 4);
-  HdSpareFrames = NewBag(TList, 4 * NrSpareSizes);
 }
