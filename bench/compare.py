@@ -21,6 +21,7 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)  # scripts that read the library run from the checkout's root
 
 
 def cpu_children():
@@ -32,7 +33,7 @@ def run(cmd):
     """Runs cmd; answers its CPU seconds and its output."""
     before = cpu_children()
     done = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+                          stderr=subprocess.PIPE, cwd=ROOT)
     used = cpu_children() - before
     if done.returncode != 0:
         sys.exit("failed: %s\n%s" % (" ".join(cmd), done.stderr.decode(errors="replace")))
@@ -43,11 +44,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=1, help="paired rounds per script (default 1)")
     ap.add_argument("--min", action="store_true", help="compare the minima of the rounds, not the medians")
-    ap.add_argument("--zem", default=os.path.join(HERE, "..", "build", "zem"))
+    ap.add_argument("--zem", default=os.path.join(ROOT, "build", "zem"))
     ap.add_argument("--python", default="/usr/bin/python3")
     ap.add_argument("--lua", default=shutil.which("lua5.4") or "lua5.4")
     ap.add_argument("scripts", nargs="*", help="names such as fib (default: every *.zem)")
     args = ap.parse_args()
+    args.zem = os.path.abspath(args.zem)
 
     names = args.scripts or sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".zem"))
     print("%-14s %8s %8s %8s %10s %10s" % ("script", "zem", "CPython", "Lua", "zem/CPy", "zem/Lua"))
