@@ -20,6 +20,10 @@
   X(InitAg)        /* ag groups and their collectors */ \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
+  X(InitSet)       /* sets */                          \
+  X(InitVector)    /* vectors and matrices */          \
+  X(InitVecFFE)    /* finite-field vectors and matrices */ \
+  X(InitBlist)     /* boolean lists */                 \
   X(InitRange)     /* ranges */                        \
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
