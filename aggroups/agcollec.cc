@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "aggroups/aggroup.h"
@@ -188,6 +189,16 @@ bool CheckRecord(Handle g) {
 void CheckAgGroup(Handle g) {
   if (!CheckRecord(g)) AgCorrupt(g);
 }
+
+static std::unordered_set<Handle> HandedOut;
+bool AgAnyHandedOut;
+
+void AgHandOut(Handle g) {
+  HandedOut.insert(g);
+  AgAnyHandedOut = true;
+}
+
+bool AgIsHandedOut(Handle g) { return HandedOut.count(g) != 0; }
 
 // ---- group-record routines ---------------------------------------------------------
 

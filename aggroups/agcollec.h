@@ -22,11 +22,13 @@
 // 15 belong to the installed collector and are saved, cleared and restored as
 // a block.  collectExponents is all zero between operations.
 //
-// Safety: a record may be handed to the user, who can store anything in it.
-// Every operation checks the record once (CheckAgGroup: shapes, types and
-// sizes against n, list lengths, the collector's pairs) before it collects,
-// and the collectors check each relation entry as they take it; a fault is
-// the error "Corrupted group bag, collector = %d".
+// Safety: a record may be handed to the user (AgGroupRecord), who can then
+// store anything in it.  Every operation on such a record checks it once
+// (CheckAgGroup: shapes, types and sizes against n, list lengths, the
+// collector's pairs) before it collects; the collectors check each relation
+// entry as they take it, for every record.  A fault is the error "Corrupted
+// group bag, collector = %d".  A record never handed out holds only what this
+// module put there and is not checked again.
 #pragma once
 
 #include <cstdint>
@@ -123,6 +125,12 @@ extern Handle AgCheckedGroup;
 // Checks everything the raw routines rely on (see the top of this file);
 // AgCorrupt otherwise.
 void CheckAgGroup(Handle g);
+// Marks a record as handed to the user: from then on every operation checks
+// it.  A handle once marked stays marked (a later record with the same
+// handle is checked too, which costs only time).
+void AgHandOut(Handle g);
+extern bool AgAnyHandedOut;
+bool AgIsHandedOut(Handle g);
 // An operand of an operation on g: an agword of g whose generators lie below
 // n; AgCorrupt otherwise.
 void CheckAgOperand(Handle w, Handle g);
@@ -131,7 +139,7 @@ void CheckAgOperand(Handle w, Handle g);
 int AgNrGensSafe(Handle g);
 inline void EnsureAgGroup(Handle g) {
   if (g != AgCheckedGroup) {
-    CheckAgGroup(g);
+    if (AgAnyHandedOut && AgIsHandedOut(g)) CheckAgGroup(g);
     AgCheckedGroup = g;
   }
 }

@@ -256,8 +256,9 @@ TEST_F(Ag, PrintersOfTheRawTypes) {
 
 // ---- corrupted records ----------------------------------------------------------
 
-// A change to a fresh group (UT(4, 3) with the collector given) and the
-// operations that must then report the corrupted bag: a change that the
+// A change to a fresh group (UT(4, 3) with the collector given), handed out
+// as AgGroupRecord hands it, and the operations that must then report the
+// corrupted bag: a change that the
 // check of the record sees fails every operation that collects (a product,
 // an inverse, an installer); a relation entry fails the operations that take
 // it.  Nothing reads outside a bag, and collectExponents stays clear.
@@ -276,6 +277,7 @@ void CheckCorruptions(const char *collector, const std::vector<Corruption> &case
     Handle g = RecordOf("G");
     Handle x1 = Gen(g, 1), x2 = Gen(g, 2), x3 = Gen(g, 3);
     Handle u = AgRun([&] { return AgProd(x2, x3); });
+    AgHandOut(g);
     c.change(g);
     std::string msg = "Corrupted group bag, collector = " + std::to_string(AgCollectorShown(g));
     if (c.ops) {
