@@ -409,7 +409,8 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
 }
 
 // The calls that leave the common path: "arg" functions, a wrong number of
-// arguments, traced functions.
+// arguments, traced functions, and every call that starts while profiling
+// is on.
 __attribute__((noinline)) static Handle CallSpecial(Handle call, Handle f, Handle oldStat,
                                                    int32_t level) {
   int n = FuncNrArgs(f), m = FuncNrLocals(f);
