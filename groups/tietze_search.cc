@@ -74,28 +74,82 @@ struct Match {
   int js, pm, count;
 };
 
-// Tries every start j of the short word against L at p: counts the equal
-// entries forwards, stopping at length ls; a count of at least K is extended
+// The short word from its start j against L at p: counts the equal entries
+// forwards, stopping at length ls; a count of at least K is extended
 // backwards while it stays below ls.
 template <class At>
-bool MatchAt(At at, int ls, const Handle *lx, int ll, int p, int K, Match &m) {
-  for (int j = 0; j < ls; j++) {
-    int t = 0;
-    for (int si = j, li = p; t < ls && at(si) == lx[li]; t++) {
-      si = Next(si, ls);
-      li = Next(li, ll);
-    }
-    if (t < K) continue;
-    int u = 0;
-    for (int si = Prev(j, ls), li = Prev(p, ll); t < ls && at(si) == lx[li]; t++, u++) {
-      si = Prev(si, ls);
-      li = Prev(li, ll);
-    }
-    m = Match{(j - u + ls) % ls, (p - u + ll) % ll, t};
-    return true;
+bool MatchFrom(At at, int ls, const Handle *lx, int ll, int p, int j, int K, Match &m) {
+  int t = 0;
+  for (int si = j, li = p; t < ls && at(si) == lx[li]; t++) {
+    si = Next(si, ls);
+    li = Next(li, ll);
   }
-  return false;
+  if (t < K) return false;
+  int u = 0;
+  for (int si = Prev(j, ls), li = Prev(p, ll); t < ls && at(si) == lx[li]; t++, u++) {
+    si = Prev(si, ls);
+    li = Prev(li, ll);
+  }
+  m = Match{(j - u + ls) % ls, (p - u + ll) % ll, t};
+  return true;
 }
+
+// The windows of the short relators by their hash, each as its relator's
+// position and its start (~start for a window of the inverse), kept in the
+// order in which the search tries them: by relator, forwards before
+// inverted, by start.  A match at a position of L needs a window equal to
+// L's window there, and so of the same hash: only the windows under that
+// hash are compared, in that order, and the first match is the one that
+// trying every short relator at every start would find.
+class WindowIndex {
+ public:
+  struct Window {
+    uint32_t hash;
+    int32_t pos, start, next;
+  };
+  std::vector<Window> windows;
+
+  void Clear() {
+    windows.clear();
+    Rehash(10);
+  }
+  void Add(uint32_t hash, int pos, int start) {
+    if (2 * windows.size() >= head.size()) Rehash(bits + 1);
+    windows.push_back(Window{hash, pos, start, -1});
+    Link(int32_t(windows.size()) - 1);
+  }
+  // The first window of the hash and the one after w, -1 for none.
+  int32_t First(uint32_t hash) const { return Skip(head[Bucket(hash)], hash); }
+  int32_t After(int32_t w) const { return Skip(windows[w].next, windows[w].hash); }
+
+ private:
+  std::vector<int32_t> head, tail;  // each bucket's chain, in the order of Add
+  int bits = 0;
+
+  uint32_t Bucket(uint32_t hash) const { return (hash * 0x9E3779B1u) >> (32 - bits); }
+  int32_t Skip(int32_t w, uint32_t hash) const {
+    while (w >= 0 && windows[w].hash != hash) w = windows[w].next;
+    return w;
+  }
+  void Link(int32_t w) {
+    uint32_t b = Bucket(windows[w].hash);
+    if (tail[b] < 0)
+      head[b] = w;
+    else
+      windows[tail[b]].next = w;
+    tail[b] = w;
+  }
+  void Rehash(int newBits) {
+    bits = newBits;
+    head.assign(size_t(1) << bits, -1);
+    tail.assign(size_t(1) << bits, -1);
+    for (int32_t w = 0; w < int32_t(windows.size()); w++) {
+      windows[w].next = -1;
+      Link(w);
+    }
+  }
+};
+WindowIndex windowIndex;
 
 struct Search {
   TzStack s;
@@ -112,15 +166,22 @@ struct Search {
   Handle Rel(int i) const { return PtrBag(rels)[i]; }
   int Flag(int i) const { return HdToInt(PtrBag(flags)[i]); }
 
-  // The subwords of relator c and of its inverse into the filters.
+  // The subwords of relator c and of its inverse into the filters and the
+  // index.
   void Enter(int c) {
     Handle R = Rel(c);
     int len = LenOf(R);
     const Handle *x = PtrBag(R) + 1;
     const Handle *inv = InvTable(s);
-    auto sink = [](int, uint32_t h) { filters.Enter(h); };
-    RollCyclic([x](int i) { return x[i]; }, len, K, power, sink);
-    RollCyclic([x, inv, len](int i) { return InvOf(inv, x[len - 1 - i]); }, len, K, power, sink);
+    RollCyclic([x](int i) { return x[i]; }, len, K, power, [c](int p, uint32_t h) {
+      filters.Enter(h);
+      windowIndex.Add(h, c, p);
+    });
+    RollCyclic([x, inv, len](int i) { return InvOf(inv, x[len - 1 - i]); }, len, K, power,
+               [c](int p, uint32_t h) {
+                 filters.Enter(h);
+                 windowIndex.Add(h, c, ~p);
+               });
   }
 
   // Replaces the common part, of count entries from pm in relator c, by rep.
@@ -140,16 +201,19 @@ struct Search {
       }
     }
     int nl = q + d;
+    auto put = [this, d](Handle *to) {
+      if (d > 0) std::memcpy(to, rep.data(), 4 * size_t(d));
+    };
     if (q == 0) {
       nl = 0;
     } else if (b == 0) {
-      std::memcpy(lx + a + 1, rep.data(), 4 * size_t(d));
+      put(lx + a + 1);
     } else if (a < b) {
       std::memmove(lx + a + 1 + d, lx + b, 4 * size_t(ll - b));
-      std::memcpy(lx + a + 1, rep.data(), 4 * size_t(d));
+      put(lx + a + 1);
     } else {
       std::memmove(lx, lx + b, 4 * size_t(q));
-      std::memcpy(lx + q, rep.data(), 4 * size_t(d));
+      put(lx + q);
     }
     MakeWritable(L);
     ShrinkList(L, nl);
@@ -182,25 +246,30 @@ struct Search {
     alterations++;
   }
 
-  // Tries every short relator at position p of relator c, S forwards and
-  // then inverted; the first match alters L.  Answers 1 when L was
-  // shortened, 2 when a part was replaced by one of equal length, 0 for no
-  // match.
-  int TryAt(int c, int p) {
+  // Tries the short relators at position p of relator c, whose window there
+  // has the hash h: each short relator S with a window of that hash, S
+  // forwards and then inverted, each from every start; the first match
+  // alters L.  Answers 1 when L was shortened, 2 when a part was replaced by
+  // one of equal length, 0 for no match.
+  int TryAt(int c, int p, uint32_t h) {
     Handle L = Rel(c);
     int ll = LenOf(L), fl = Flag(c);
     const Handle *lx = PtrBag(L) + 1;
     const Handle *inv = InvTable(s);
-    for (int qpos = first; qpos <= lastShort; qpos++) {
+    for (int32_t w = windowIndex.First(h); w >= 0; w = windowIndex.After(w)) {
+      int qpos = windowIndex.windows[w].pos, start = windowIndex.windows[w].start;
+      bool inverted = start < 0;
+      if (inverted) start = ~start;
       Handle S = Rel(qpos);
       int ls = LenOf(S), fs = Flag(qpos);
       if (ls < minlen || ls > lmax || ls > ll || fs > 1 || (!equal && fs + fl == 0)) continue;
+      if (start >= ls) continue;  // S is also a relator that changed since
       const Handle *sx = PtrBag(S) + 1;
       Match m;
-      for (int inverted = 0; inverted < 2; inverted++) {
-        bool found = inverted ? MatchAt([sx, inv, ls](int i) { return InvOf(inv, sx[ls - 1 - i]); }, ls, lx,
-                                        ll, p, K, m)
-                              : MatchAt([sx](int i) { return sx[i]; }, ls, lx, ll, p, K, m);
+      {
+        bool found = inverted ? MatchFrom([sx, inv, ls](int i) { return InvOf(inv, sx[ls - 1 - i]); }, ls,
+                                          lx, ll, p, start, K, m)
+                              : MatchFrom([sx](int i) { return sx[i]; }, ls, lx, ll, p, start, K, m);
         if (!found) continue;
         int d = ls - m.count;
         rep.resize(size_t(d));
@@ -245,7 +314,7 @@ struct Search {
         h = h * HashBase + Digit(lx[nxt]) - Digit(lx[p - 1]) * power;
         nxt = Next(nxt, ll);
       }
-      if (filters.Hits(h) && (result = TryAt(c, p)) != 0) break;
+      if (filters.Hits(h) && (result = TryAt(c, p, h)) != 0) break;
     }
     return result;
   }
@@ -307,10 +376,12 @@ Handle SearchC(Handle call) {
   z.total = s.total;
   z.alterations = 0;
   filters.Clear();
+  windowIndex.Clear();
 
   bool again = false;  // the relator after c is tested again after a shortening
   for (int c = first; c < s.r;) {
-    if (c <= pos2) {
+    // The relator before one that is tested again is entered only once.
+    if (c <= pos2 && c != z.lastShort) {
       int lc = LenOf(z.Rel(c)), fc = z.Flag(c);
       if (z.lmin <= lc && lc <= z.lmax && fc <= 1) {
         z.Enter(c);
