@@ -302,9 +302,10 @@ static Handle TzRenumberGens(Handle call) {
   const Handle *inv = InvTable(s);
   for (int i = 1; i <= s.r; i++) {
     Handle rel = PtrBag(rels)[i];
-    MakeWritable(rel);
+    int len = LenOf(rel);
+    if (len > 0) MakeWritable(rel);
     Handle *x = PtrBag(rel);
-    for (int j = 1, len = LenOf(rel); j <= len; j++) x[j] = InvOf(inv, IntToHd(-HdToInt(x[j])));
+    for (int j = 1; j <= len; j++) x[j] = InvOf(inv, IntToHd(-HdToInt(x[j])));
   }
   return HdVoid;
 }
