@@ -174,6 +174,23 @@ TEST(DosTerminal, StatementsFromAPipeKeysFromTheTerminal) {
   EXPECT_EQ(t.screen.find("\"after\";"), std::string::npos) << "a statement was echoed as keys\n" << t.screen;
 }
 
+// Output to a terminal goes to standard output, error output included: with
+// standard output a file and standard error the terminal, the error message
+// is in the file.  Without a terminal each output keeps its own file.
+TEST(DosTerminal, ErrorOutputOnStandardOutput) {
+  Flag dir;
+  std::string out = (dir.dir / "out").string();
+  Terminal t("/bin/sh", {"-c", "exec \"$0\" -q -r -n > \"$1\"", ZemDos, out}, 0, 0, true);
+  ASSERT_GT(t.pid, 0);
+  t.feed("x;\n\"fine\";\n");
+  t.closeInput();
+  EXPECT_EQ(t.finish(), 0);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Error, Variable: 'x' must have a value\n\"fine\"\n");
+  EXPECT_EQ(t.screen, "");
+}
+
 // The terminal reads key by key for the whole run; its own modes come back
 // while a shell command runs and at every exit.
 TEST(DosTerminal, ModesGivenBack) {
