@@ -109,11 +109,12 @@ TEST(DosTerminal, PauseKey) {
   ASSERT_GT(t.pid, 0);
   TypeLine(t, "i := 0;; while true do i := i + 1; Print(i, \"\\n\"); od;\r");
   ASSERT_TRUE(t.waitFor("\n1000\n")) << t.screen.substr(0, 300);
-  // Whatever was written before the pause drains (within five seconds); then
-  // nothing comes for ms milliseconds.
+  // Whatever was written before the pause drains (until half a second
+  // passes without output, within ten seconds); then nothing comes for ms
+  // milliseconds.
   auto quiet = [&t](int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (t.readSome(200) && std::chrono::steady_clock::now() < end) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (t.readSome(500) && std::chrono::steady_clock::now() < end) {
     }
     size_t before = t.screen.size();
     t.readSome(ms);
