@@ -429,13 +429,14 @@ static void LoadExponents(Handle x, Handle u) {
 }
 
 void Collect(Handle x, Handle u, Handle v) {
-  if (CPP) {
+  bool profile = CPP && CPN >= 1 && CPN <= LenPlist(HdCPC) && CPN <= LenPlist(HdCPL);
+  if (profile) {
     Handle c = PtrBag(HdCPC)[CPN];
     PtrBag(HdCPC)[CPN] = IntToHd(HdToInt(c) + 1);
   }
   if (IsIdAg(v)) return;
   Handle g = AgGroupOf(v);
-  int t0 = CPP ? SyTime() : 0;
+  int t0 = profile ? SyTime() : 0;
   if (!IsRecordShape(g)) AgCorrupt(g);
   Handle col = AgVal(g, AgCollector);
   if (!IsSmallInt(col) || HdToInt(col) < 0 || HdToInt(col) > 5) {
@@ -455,7 +456,7 @@ void Collect(Handle x, Handle u, Handle v) {
     std::memcpy(BagData(AgVal(g, AgSaveExponents)), BagData(x), 4 * size_t(n));
   }
   AgCollectFunc run = Collectors[HdToInt(col)].collect;
-  int t1 = CPP ? SyTime() : 0;
+  int t1 = profile ? SyTime() : 0;
   int before = t1 - t0;
   while (run(x, v) == 0) {
     ExpandStack(g);
@@ -466,9 +467,9 @@ void Collect(Handle x, Handle u, Handle v) {
     } else {
       std::memcpy(BagData(x), BagData(AgVal(g, AgSaveExponents)), 4 * size_t(n));
     }
-    if (CPP) t1 = SyTime();
+    if (profile) t1 = SyTime();
   }
-  if (CPP) {
+  if (profile) {
     int spent = before + (SyTime() - t1);
     Handle t = PtrBag(HdCPL)[CPN];
     PtrBag(HdCPL)[CPN] = IntToHd(HdToInt(t) + spent);

@@ -654,8 +654,17 @@ TEST_F(Ag, CollectorProfileKeepsItsLists) {
   EXPECT_EQ(CPN, 2);
   Call("CollectorProfile", {INT_0});
   EXPECT_EQ(CPN, 1);
+  // a collection of the identity counts too
+  ZemRun("g := AbstractGenerators(\"g\", 2);;\n"
+         "G := AgFpGroup(rec(generators := g, relators := [ g[1]^2, g[2]^2 ]));;\n");
+  Handle id = PtrBag(Global("G"))[3];
+  Handle before = PtrBag(HdCPC)[1];
+  Collect(0, Gen(AgGroupOf(id), 2), id);
+  EXPECT_EQ(PtrBag(HdCPC)[1], IntToHd(HdToInt(before) + 1));
   Call("CollectorProfile", {HdFalse});
   EXPECT_EQ(CPP, 0);
+  Collect(0, Gen(AgGroupOf(id), 2), id);
+  EXPECT_EQ(PtrBag(HdCPC)[1], IntToHd(HdToInt(before) + 1));
 }
 
 }  // namespace
