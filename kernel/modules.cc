@@ -14,6 +14,7 @@
   X(InitCyc)       /* cyclotomic numbers */            \
   X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
+  X(InitPolynom)   /* polynomials on coefficient lists */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
