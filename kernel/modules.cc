@@ -29,7 +29,8 @@
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
   X(InitStat)      /* statements */                    \
-  X(InitFunc)      /* functions */
+  X(InitFunc)      /* functions */                     \
+  X(InitCoding)    /* coding theory */
 
 #define ZEM_DECLARE(f) void f();
 ZEM_MODULES(ZEM_DECLARE)
