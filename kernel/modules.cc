@@ -14,6 +14,7 @@
   X(InitCyc)       /* cyclotomic numbers */            \
   X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
+  X(InitPolynom)   /* polynomials on coefficient lists */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
@@ -29,7 +30,8 @@
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
   X(InitStat)      /* statements */                    \
-  X(InitFunc)      /* functions */
+  X(InitFunc)      /* functions */                     \
+  X(InitCoding)    /* coding theory */
 
 #define ZEM_DECLARE(f) void f();
 ZEM_MODULES(ZEM_DECLARE)
