@@ -70,7 +70,7 @@ end;
 CosetTableFelsch := function ( nrgens, relators, subgens, options )
     local   ncols, invol, kind, size, max, zeros, table, factors, fact,
             next, prev, occs, seen, nseen, v, rel, nums, word, sgens, nsgens, tree, state,
-            r, w, n, i, j, k, x, c, o, nrcos, firstDef, lastDef, firstFree,
+            r, w, n, i, j, k, x, c, o, row, scan, scannum, nscan, nrcos, firstDef, lastDef, firstFree,
             lastFree, index, result;
 
     ncols := 2 * nrgens;
@@ -181,6 +181,17 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
         sgens[j] := [ nums, word ];
     od;
 
+    # the columns to look through for an undefined entry: one list once
+    scan := [];
+    scannum := [];
+    for i  in [ 1 .. ncols ]  do
+        if i mod 2 = 1 or not invol[ QuoInt( i, 2 ) ]  then
+            scannum[ CosLength( scannum ) + 1 ] := i;
+            scan[ CosLength( scan ) + 1 ] := table[i];
+        fi;
+    od;
+    nscan := CosLength( scan );
+
     state := [ table, next, prev, occs, sgens, 0, 0, 0, 0, 0, 0 ];
     if kind <> false  then
         if kind = 0  then
@@ -201,14 +212,21 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     lastDef := 1;
     firstFree := 0;
     lastFree := 0;
+    # the entries of coset row in the columns before scan[j] are defined,
+    # unless a coincidence has cleared some since
+    row := 0;
     while firstDef <> 0  do
 
         # the first undefined entry of the first incomplete coset
-        i := 1;
-        while i <= ncols and table[i][firstDef] <> 0  do i := i + 1;  od;
-        if ncols < i  then
+        if row <> firstDef  then
+            row := firstDef;
+            j := 1;
+        fi;
+        while j <= nscan and scan[j][firstDef] <> 0  do j := j + 1;  od;
+        if nscan < j  then
             firstDef := next[firstDef];
         else
+            i := scannum[j];
 
             # a free coset, else a new one
             if firstFree <> 0  then
@@ -257,10 +275,11 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
             state[10] := i;
             state[11] := firstDef;
             if kind = false  then
-                MakeConsequences( state );
+                n := MakeConsequences( state );
             else
-                MakeConsequences2( state );
+                n := MakeConsequences2( state );
             fi;
+            if n <> 0  then row := 0;  fi;
             firstFree := state[6];
             lastFree := state[7];
             firstDef := state[8];
