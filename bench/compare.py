@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Times every bench/*.zem beside its CPython and Lua 5.4 twins and prints the ratios.
+"""Times every bench/*.zem beside its CPython, Lua 5.4 and PARI/GP twins and prints the ratios.
 
     /usr/bin/python3 bench/compare.py [--runs N] [--zem build/zem] [script ...]
 
@@ -35,11 +35,13 @@ def main():
     ap.add_argument("--zem", default=os.path.join(HERE, "..", "build", "zem"))
     ap.add_argument("--python", default="/usr/bin/python3")
     ap.add_argument("--lua", default=shutil.which("lua5.4") or "lua5.4")
+    ap.add_argument("--gp", default=shutil.which("gp") or "gp")
     ap.add_argument("scripts", nargs="*", help="names such as fib (default: every *.zem)")
     args = ap.parse_args()
 
     names = args.scripts or sorted(f[:-4] for f in os.listdir(HERE) if f.endswith(".zem"))
-    print("%-14s %8s %8s %8s %10s %10s" % ("script", "zem", "CPython", "Lua", "zem/CPy", "zem/Lua"))
+    print("%-18s %8s %8s %8s %8s %10s %10s %10s" % ("script", "zem", "CPython", "Lua", "gp", "zem/CPy",
+                                                   "zem/Lua", "zem/gp"))
     for name in names:
         base = os.path.join(HERE, name)
         progs = [("zem", [args.zem, "-q", "-r", base + ".zem"])]
@@ -47,6 +49,8 @@ def main():
             progs.append(("py", [args.python, base + ".py"]))
         if os.path.exists(base + ".lua"):
             progs.append(("lua", [args.lua, base + ".lua"]))
+        if os.path.exists(base + ".gp"):
+            progs.append(("gp", [args.gp, "-q", "-f", base + ".gp"]))
         times = {k: [] for k, _ in progs}
         outputs = {}
         for _ in range(args.runs):
@@ -65,8 +69,8 @@ def main():
         def secs(k):
             return "%8.3f" % med[k] if k in med else "%8s" % "-"
 
-        print("%-14s %s %s %s %s %s" % (name, secs("zem"), secs("py"), secs("lua"), ratio("py"),
-                                          ratio("lua")))
+        print("%-18s %s %s %s %s %s %s %s" % (name, secs("zem"), secs("py"), secs("lua"), secs("gp"),
+                                                ratio("py"), ratio("lua"), ratio("gp")))
 
 
 if __name__ == "__main__":

@@ -260,9 +260,10 @@ static Handle PowCycles(Handle hp, uint32_t e, Handle big, bool inverse) {
   GrowScratch(BagSize(hp));
   uint32_t d = DegPerm(hp);
   Handle hr = NewBag(PermType<T>, BagSize(hp));
+  const T *p = PermEntries<T>(hp);
+  T *mark = Scratch<T>();
+  T *r = PermEntries<T>(hr);
   for (uint32_t i = 0; i < d; i++) {
-    const T *p = PermEntries<T>(hp);
-    T *mark = Scratch<T>();
     if (mark[i]) continue;
     uint32_t len = 1;
     mark[i] = 1;
@@ -274,12 +275,13 @@ static Handle PowCycles(Handle hp, uint32_t e, Handle big, bool inverse) {
     if (big != 0) {
       s = uint32_t(HdToInt(ModInt(big, IntToHd(int32_t(len)))));
       p = PermEntries<T>(hp);
+      mark = Scratch<T>();
+      r = PermEntries<T>(hr);
     } else {
       s = e % len;
     }
     uint32_t j = i;
     for (uint32_t k = 0; k < s; k++) j = p[j];
-    T *r = PermEntries<T>(hr);
     uint32_t x = i;
     do {
       if (inverse)

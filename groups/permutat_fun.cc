@@ -132,13 +132,15 @@ static Handle OrderPermT(Handle hp) {
   GrowScratch(BagSize(hp));
   uint32_t d = DegPerm(hp);
   Handle order = IntToHd(1);
+  const T *p = PermEntries<T>(hp);
+  T *mark = Scratch<T>();
   for (uint32_t i = 0; i < d; i++) {
-    const T *p = PermEntries<T>(hp);
-    T *mark = Scratch<T>();
     if (mark[i] || p[i] == i) continue;
     uint32_t len = MarkCycle(p, mark, i);
     uint32_t g = Gcd(len, ModSmall(order, len));
     if (len / g != 1) order = ProdInt(order, IntToHd(int32_t(len / g)));
+    p = PermEntries<T>(hp);
+    mark = Scratch<T>();
   }
   ClearScratch<T>(d);
   return order;
@@ -170,10 +172,10 @@ static Handle SmallestGeneratorPermT(Handle hp) {
   uint32_t d = DegPerm(hp);
   Handle hr = NewBag(PermType<T>, BagSize(hp));
   Handle x = INT_0, l = IntToHd(1);
+  const T *p = PermEntries<T>(hp);
+  T *mark = Scratch<T>();
+  T *r = PermEntries<T>(hr);
   for (uint32_t i = 0; i < d; i++) {
-    const T *p = PermEntries<T>(hp);
-    T *mark = Scratch<T>();
-    T *r = PermEntries<T>(hr);
     if (mark[i]) continue;
     uint32_t len = MarkCycle(p, mark, i);
     if (len == 1) {
@@ -184,6 +186,7 @@ static Handle SmallestGeneratorPermT(Handle hp) {
     uint32_t xm = ModSmall(x, len);
     uint32_t c = Gcd(len, lm), e = xm % c;
     p = PermEntries<T>(hp);
+    mark = Scratch<T>();
     r = PermEntries<T>(hr);
     // Admissible k: prime to L and e modulo c (k = 0 is not, as L > 1).
     // One exists, since x is prime to l and so e to c.
@@ -207,6 +210,9 @@ static Handle SmallestGeneratorPermT(Handle hp) {
       uint32_t t = uint32_t(uint64_t(diff) * InverseMod(lm / c, lc) % lc);
       if (t != 0) x = SumInt(x, ProdInt(IntToHd(int32_t(t)), l));
       l = ProdInt(l, IntToHd(int32_t(lc)));
+      p = PermEntries<T>(hp);
+      mark = Scratch<T>();
+      r = PermEntries<T>(hr);
     }
   }
   ClearScratch<T>(d);

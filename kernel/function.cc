@@ -20,6 +20,52 @@
 Handle HdExec;
 Handle HdReturn;
 
+// Spare frames.  A frame is referred to after its call only through the
+// closures made during the call (their defining frame, or a frame of an
+// inner call that leads to it).  So when a call made no closure at all, its
+// frame is garbage when it returns: it is cleared and kept for the next call
+// that needs a frame of its size, which saves making one and collecting it.
+// HdSpareFrames is a permanent bag of handle words (no length word): word
+// w - 5 holds the first spare frame of w words, or 0; the word 0 of a spare
+// frame holds the next one of its size.
+static Handle HdSpareFrames;
+constexpr int NrSpareSizes = 32;
+constexpr int MaxSpares = 64;  // per size
+static int NrSpares[NrSpareSizes];
+static uint32_t NrClosuresMade;
+
+// A frame of w words for a new call, in the current level.
+static inline Handle TakeFrame(int w) {
+  if (w - 5 < NrSpareSizes) {
+    Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
+    Handle frame = *spare;
+    if (frame != 0) {
+      Handle *fp = PtrBag(frame);
+      *spare = fp[0];
+      fp[0] = 0;
+      NrSpares[w - 5]--;
+      AddToLevel(frame);
+      return frame;
+    }
+  }
+  return NewBag(TFrame, uint32_t(w) * 4);
+}
+
+// Gives back the frame of w words of a call that made no closure, after its
+// level is closed.
+static inline void SpareFrame(Handle frame, int w) {
+  if (w - 5 >= NrSpareSizes || NrSpares[w - 5] == MaxSpares) return;
+  Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
+  Handle *fp = PtrBag(frame);
+  fp[0] = *spare;
+  for (int i = 1; i < w; i++) {
+    asm("" ::: "memory");  // a few words: no call of memset
+    fp[i] = 0;
+  }
+  *spare = frame;
+  NrSpares[w - 5]++;
+}
+
 // The counts of a function for its frame: an "arg" function has one
 // argument, a traced one stores its local count complemented.
 static inline void FrameCounts(Handle f, int &n, int &m) {
@@ -232,7 +278,9 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     argList = 0;
     traced = false;
   }
-  Handle frame = NewBag(TFrame, uint32_t(2 * n + m + 5) * 4);
+  int w = 2 * n + m + 5;
+  Handle frame = TakeFrame(w);
+  uint32_t closures = NrClosuresMade;
   Handle oldExec = HdExec;
   {
     Handle def = PtrBag(f)[n + m + 1];
@@ -242,6 +290,7 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     fp[2] = f;
     fp[3] = call;
     fp[4] = oldExec;
+    // The locals start unbound; a new frame is zero, a spare one cleared.
   }
   for (int i = 1; i <= n; i++) {
     Handle v = argList != 0 ? argList : EvalNonVoidArg(call, i);
@@ -266,8 +315,8 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     ChangeEnv(frame);
   }
   Handle body = PtrBag(f)[0];
-  ProfileStart ps;
-  ProfStart(body, ps);
+  ProfileStart ps = {false, 0, 0};
+  if (Special) ProfStart(body, ps);
   StrStat = "";
   HdStat = body;
   Handle *tilde = PtrBag(HdTilde);
@@ -304,6 +353,7 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     throw QuitSignal{};
   }
   CloseLevel(level, res);
+  if (NrClosuresMade == closures) SpareFrame(frame, w);
   return res;
 }
 
@@ -347,7 +397,10 @@ Handle EvFunccall(Handle call) {
 
   int32_t level = OpenLevel();
   int n = FuncNrArgs(f), m = FuncNrLocals(f);
-  if (n < 0 || m < 0 || n != NrArgs(call)) return CallSpecial(call, f, oldStat, level);
+  // A call that starts while profiling is on takes the other path; one
+  // during which it is switched on is booked at its end on either path.
+  if (n < 0 || m < 0 || n != NrArgs(call) || IsProfiling != 0)
+    return CallSpecial(call, f, oldStat, level);
   return RunFunction<false>(call, f, n, m, 0, false, oldStat, level);
 }
 
@@ -360,6 +413,7 @@ static Handle EvMakefunc(Handle lit) {
   int n, m;
   FrameCounts(lit, n, m);
   PtrBag(f)[n + m + 1] = HdExec;
+  NrClosuresMade++;
   return f;
 }
 
@@ -504,4 +558,5 @@ void InitFunc() {
   HdTimes = NewBag(TList, 0);
   InstIntFunc("Profile", FunProfile);
   HdReturn = NewBag(TReturn, 4);
+  HdSpareFrames = NewBag(TList, 4 * NrSpareSizes);
 }

@@ -285,6 +285,17 @@ void GrowSpace(uint64_t need, int type, uint32_t size) {
   FreeRec()->size += uint32_t(ask);
 }
 
+// After a collection for want of a handle: true when the handle area must
+// grow, because fewer than 20000 handles are free, or fewer than one for
+// every 32 bytes of bags.  Each collection marks all live data: with few
+// free handles beside much of it, collections would follow each other after
+// a few allocations and mark it all again each time, as GrowSpace says for
+// the space.
+bool FewFreeHandles() {
+  uint64_t bagBytes = FreeRec()->data - FirstBag;
+  return NrFreeHandles < EnoughFreeHandles || uint64_t(NrFreeHandles) * 32 < bagBytes;
+}
+
 // Grows the handle area by about its own size, sliding every bag up.
 void GrowHandles(int type, uint32_t size) {
   uint64_t g = FirstBag;
@@ -466,14 +477,14 @@ void Collect(bool ordinary) {
     uint32_t n = head == HdNewHandles ? uint32_t(NrNewHandles) : ScanWords(r->type, r->size);
     for (uint32_t i = n; i-- > 0;) {
       // Long runs of immediates and holes (a list of small integers) are
-      // passed over a block at a time: a word names a bag when it is even
+      // passed over 64 words at a time: a word names a bag when it is even
       // and not 0.
-      if ((i & 15) == 15) {
-        const uint32_t *b = d + i - 15;
+      if ((i & 63) == 63) {
+        const uint32_t *b = d + i - 63;
         uint32_t bags = 0;
-        for (int k = 0; k < 16; k++) bags |= uint32_t(b[k] != 0) & ~b[k];
+        for (int k = 0; k < 64; k++) bags |= uint32_t(b[k] != 0) & ~b[k];
         if ((bags & 1) == 0) {
-          i -= 15;
+          i -= 63;
           continue;
         }
       }
@@ -504,16 +515,26 @@ void Collect(bool ordinary) {
   uint64_t dead = 0;
   uint32_t oldFree = FreeRec()->data;
   uint32_t p = FirstBag - 4, dst = p, end = oldFree - 4;
+  uint32_t freeHandle = FreeHandle;  // the free chain, kept here while the walk runs
+  uint32_t step = 0;                 // the size of the last dead bag, with its back-pointer
   while (p < end) {
     uint32_t w = Word(p);
     switch (w & 3) {
       case 0: {
+        // The step to the next bag depends on a load from the handle record;
+        // taken from the previous dead bag when it is the same (the numbers
+        // a loop made come in runs of one size), the walk need not wait for
+        // that load.  The empty asm keeps the compiler from undoing this.
         HandleRecord *r = HR(w);
-        p += 4 + uint32_t(Pad4(r->size));
+        uint32_t real = 4 + uint32_t(Pad4(r->size));
+        if (real != step) {
+          step = real;
+          asm volatile("" : "+r"(step));
+        }
+        p += step;
         r->type = TFreeHandle;
-        r->data = FreeHandle;
-        FreeHandle = w;
-        NrFreeHandles++;
+        r->data = freeHandle;
+        freeHandle = w;
         dead++;
         break;
       }
@@ -536,6 +557,8 @@ void Collect(bool ordinary) {
         SyExit(1);
     }
   }
+  FreeHandle = freeHandle;
+  NrFreeHandles += int32_t(dead);
   if (ordinary) SyPinfo(2, int64_t(dead));
   if (verbose) {
     SyFputs(asStr(uint32_t(dead)), 3);
@@ -584,7 +607,7 @@ Handle NewBagSlow(int type, uint32_t size) {
   uint64_t need = uint64_t(size) + 4;
   if (!IsResizeCall && FreeHandle == 0) {
     CollectGarb();
-    if (NrFreeHandles < EnoughFreeHandles) GrowHandles(type, size);
+    if (FewFreeHandles()) GrowHandles(type, size);
     GrowSpace(need, type, size);
   }
   if (FreeRec()->size < need) {
@@ -662,6 +685,11 @@ void Resize(Handle h, uint32_t size) {
 }
 
 // ---- levels ----------------------------------------------------------------------
+
+void AddToLevelSlow(Handle h) {
+  PtrBag(HdNewHandles)[NrNewHandles++] = h;
+  if (uint64_t(NrNewHandles) * 4 >= BagSize(HdNewHandles)) GrowRoots();
+}
 
 void EnterKernelSlow() {
   NrNewHandles++;

@@ -113,6 +113,17 @@ inline uint32_t &WsWord(uint32_t off) { return *reinterpret_cast<uint32_t *>(WsB
 // True while one more root slot fits without growing the root list.
 inline bool RootSlotFree() { return uint64_t(NrNewHandles) * 4 + 4 < BagSize(HdNewHandles); }
 
+void AddToLevelSlow(Handle h);
+
+// Appends h, a bag made earlier, to the current level of the root list, as
+// NewBag does with the bags it makes.
+inline void AddToLevel(Handle h) {
+  if (RootSlotFree())
+    PtrBag(HdNewHandles)[NrNewHandles++] = h;
+  else
+    AddToLevelSlow(h);
+}
+
 inline Handle NewBag(int type, uint32_t size) {
 #if !ZEM_GC_STRESS
   HandleRecord *f = HR(HdFree);

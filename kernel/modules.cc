@@ -15,9 +15,12 @@
   X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
   X(InitPermutat)  /* permutations */                  \
+  X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
+  X(InitSet)       /* sets */                          \
+  X(InitBlist)     /* boolean lists */                 \
   X(InitRange)     /* ranges */                        \
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \

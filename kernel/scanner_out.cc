@@ -210,8 +210,26 @@ void PutChr(char c) {
 // ---- Pr ---------------------------------------------------------------------
 
 namespace {
+// A run of ordinary characters (no layout marks, no line ends) goes into
+// the line whole as far as it fits, as PutChr would append it character by
+// character; the character that meets a full line, and every other one, goes
+// through PutChr.
+inline bool IsOrdinary(char c) { return c != 1 && c != 2 && c != 3 && c != '\n' && c != '\r'; }
+
 void PutText(const char *text) {
-  for (; *text; text++) PutChr(*text);
+  while (*text) {
+    OutputRecord *o = Output;
+    int room = Width() - 2 - o->pos;
+    int n = 0;
+    while (n < room && text[n] != 0 && IsOrdinary(text[n])) n++;
+    if (n == 0) {
+      PutChr(*text++);
+      continue;
+    }
+    std::memcpy(o->line + o->pos, text, size_t(n));
+    o->pos += n;
+    text += n;
+  }
 }
 }  // namespace
 

@@ -42,17 +42,35 @@ static inline void PollInterrupt() {
 
 static Handle EvStatseq(Handle hd) { return RunBody(hd); }
 
-static Handle EvIf(Handle hd) {
+static const char IfText[] = "if: <expr> must evaluate to 'true' or 'false'";
+
+// The pairs of an if from pair i on, and its else body.
+static Handle EvIfFrom(Handle hd, int i) {
   int n = int(BagSize(hd) / 4);
-  for (int i = 0; i + 1 < n; i += 2) {
+  for (; i + 1 < n; i += 2) {
     StrStat = i == 0 ? "if " : "elif ";
     Handle cond = PtrBag(hd)[i];
     HdStat = cond;
-    if (Condition(cond, "if: <expr> must evaluate to 'true' or 'false'") == HdTrue)
-      return RunBody(PtrBag(hd)[i + 1]);
+    if (Condition(cond, IfText) == HdTrue) return RunBody(PtrBag(hd)[i + 1]);
   }
   if (n % 2 == 1) return RunBody(PtrBag(hd)[n - 1]);
   return HdVoid;
+}
+
+static Handle EvIf(Handle hd) {
+  // The first condition here, the rest (elif, else, a condition that is no
+  // boolean) in EvIfFrom.
+  Handle cond = PtrBag(hd)[0];
+  StrStat = "if ";
+  HdStat = cond;
+  Handle v = EVAL(cond);
+  if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
+  if (v != HdFalse) {
+    while (v != HdTrue && v != HdFalse) v = Error(IfText);
+    if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
+  }
+  if (BagSize(hd) == 8) return HdVoid;
+  return EvIfFrom(hd, 2);
 }
 
 static Handle EvWhile(Handle hd) {

@@ -216,10 +216,9 @@ void InitList() {
   for (int t = TListAss; t <= TListAsssLevel; ++t) InstPrFunc(t, PrAssList);
   InstEvFunc(TIn, EvIn);
 
-  // Length, Add, Append, Position and the On... actions belong between IsMat
-  // and DepthVector; they are registered by the generic list built-ins.
   InstIntFunc("IsList", FunIsList);
   InstIntFunc("IsVector", FunIsVector);
   InstIntFunc("IsMat", FunIsMat);
+  InstGenericListFuncs();  // Length, Add, Append, Position and the actions
   InstIntFunc("DepthVector", FunDepthVector);
 }

@@ -48,6 +48,8 @@ int XType(Handle value);
 int IsList(Handle value);    // converts a list to the plain layout in place
 int IsVector(Handle value);
 void InitList();
+// Installs Length, Add, Append, Position and the actions OnPoints .. OnLeft.
+void InstGenericListFuncs();
 
 Handle EvList(Handle list);
 void PrList(Handle list);

@@ -315,7 +315,7 @@ inline int BitLength(Limb x) { return 64 - std::countl_zero(x); }
   // The result has at least (oddBits - 1) e + t e + 1 bits; one beyond the
   // largest bag goes straight to the storage manager, which has no space.
   uint64_t least = ((oddBits - 1) * e + t * e) / 64;
-  if (least >= uint64_t(1) << 29) return NewIntBag(TIntPos, least);
+  if (least >= uint64_t(1) << 29) return NewIntBag(neg ? TIntNeg : TIntPos, least);
   size_t cap = size_t(oddBits * e / 64 + 3);
   Limb *r = Scratch(1, cap), *w = Scratch(2, cap);
   std::memcpy(r, o, 8 * no);
@@ -485,8 +485,18 @@ Handle ProdInt(Handle a, Handle b) {
     return r;
   }
   uint32_t ga = NrGroups(a), gb = NrGroups(b);
+  int type = HR(a)->type == HR(b)->type ? TIntPos : TIntNeg;
+  if ((ga | gb) == 1) {
+    // One group each: one 128-bit product, at least 2^56.
+    u128 p = u128(Group(Digits(a), 0)) * Group(Digits(b), 0);
+    u64 hi = u64(p >> 64);
+    Handle r = NewBag(type, hi != 0 ? 16 : 8);
+    SetGroup(Digits(r), 0, u64(p));
+    if (hi != 0) SetGroup(Digits(r), 1, hi);
+    return r;
+  }
   if (a == b ? ga >= IntCrossover.sqr : std::min(ga, gb) >= IntCrossover.mul) return ProdLimbs(a, b);
-  Handle r = NewBag(HR(a)->type == HR(b)->type ? TIntPos : TIntNeg, 8 * (ga + gb));
+  Handle r = NewBag(type, 8 * (ga + gb));
   u16 *rd = Digits(r);
   if (a == b)
     SquareGroups(rd, Digits(a), ga);

@@ -833,6 +833,17 @@ TEST_F(Integer, PowersOfTwoAreExact) {
   }
 }
 
+// A power too large for any bag is the storage manager's: it has no space
+// for the largest request (whose size it shows by the last six digits).
+TEST_F(Integer, APowerBeyondEveryBagHasNoSpace) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const std::string pos = "Korvel: has no space for a bag of type +12 and size 967288.\n";
+  const std::string neg = "Korvel: has no space for a bag of type -12 and size 967288.\n";
+  EXPECT_EXIT(PowInt(Hd(Pow2(1000)), IntToHd(SmallIntMax)), testing::ExitedWithCode(1), testing::Eq(pos));
+  EXPECT_EXIT(PowInt(Hd(Mul(FromI64(-3), Pow2(1000))), IntToHd(SmallIntMax)), testing::ExitedWithCode(1),
+              testing::Eq(neg));
+}
+
 TEST_F(Integer, PowersAgreeWithTheReference) {
   std::mt19937_64 rng(77);
   for (int iter = 0; iter < 120; iter++) {

@@ -397,6 +397,174 @@ TEST_F(Korvel, TheShortfallAloneIsAskedForWhenMoreIsRefused) {
   EXPECT_TRUE(AllZero(h));
 }
 
+// The marking passes over blocks of immediates and holes: a bag referred to
+// from any place of a long list of immediates survives, wherever it falls in
+// a block, and the others die.
+TEST_F(Korvel, BagsAmongManyImmediatesAreMarked) {
+  const uint32_t n = 1000;
+  EnterKernel();
+  Handle l = NewBag(TList, 4 * n);
+  for (uint32_t i = 0; i < n; i++) PtrBag(l)[i] = (i % 7 == 3) ? 0 : IntToHd(int32_t(i));
+  const uint32_t at[] = {0, 1, 62, 63, 64, 65, 127, 128, 500, 959, 960, n - 2, n - 1};
+  std::vector<Handle> kept, lost;
+  for (uint32_t i : at) {
+    Handle h = NewBag(TString, 4);
+    std::memcpy(BagData(h), &i, 4);
+    PtrBag(l)[i] = h;
+    kept.push_back(h);
+    lost.push_back(NewBag(TString, 4));
+  }
+  ExitKernel(l);
+  CollectGarb();
+  for (size_t k = 0; k < kept.size(); k++) {
+    ASSERT_TRUE(IsLiveHandle(kept[k])) << at[k];
+    EXPECT_EQ(PtrBag(l)[at[k]], kept[k]);
+    uint32_t v;
+    std::memcpy(&v, BagData(kept[k]), 4);
+    EXPECT_EQ(v, at[k]);
+    EXPECT_FALSE(IsLiveHandle(lost[k])) << at[k];
+  }
+  EXPECT_EQ(PtrBag(l)[5], IntToHd(5));
+  EXPECT_EQ(PtrBag(l)[10], 0u);
+}
+
+// Dead bags come in runs of one size and between them bags of other sizes,
+// dead and alive: the walk over them frees exactly the dead ones and slides
+// the live ones with their contents.
+TEST_F(Korvel, CompactionWalksRunsOfDeadBagsOfMixedSizes) {
+  CollectGarb();
+  int32_t freeBefore = NrFreeHandles;
+  std::vector<Handle> live;
+  std::vector<uint32_t> sizes;
+  EnterKernel();
+  Handle keep = NewBag(TList, 4 * 400);
+  int nk = 0, nd = 0;
+  for (int i = 0; i < 1200; i++) {
+    uint32_t size = (i / 50) % 3 == 0 ? 8 : uint32_t(1 + i % 13);  // runs of 8-byte bags
+    Handle h = NewBag(TString, size);
+    std::memset(BagData(h), 'a' + i % 26, size);
+    if (i % 3 == 0 && nk < 400) {
+      PtrBag(keep)[nk++] = h;
+      live.push_back(h);
+      sizes.push_back(size);
+    } else {
+      nd++;
+    }
+  }
+  ExitKernel(keep);
+  CollectGarb();
+  KorvelCheck(true);
+  EXPECT_EQ(NrFreeHandles, freeBefore - 1 - nk);
+  for (size_t k = 0; k < live.size(); k++) {
+    ASSERT_TRUE(IsLiveHandle(live[k])) << k;
+    ASSERT_EQ(BagSize(live[k]), sizes[k]);
+    for (uint32_t j = 0; j < sizes[k]; j++) ASSERT_EQ(BagData(live[k])[j], char('a' + (3 * k) % 26)) << k;
+  }
+  EXPECT_GT(nd, 0);
+}
+
+// A collection that leaves less free space than a quarter of the bytes in
+// use grows the workspace by a quarter of the bytes in use plus the request;
+// the next allocations then run without collecting.
+TEST_F(Korvel, ACollectionThatFreesLittleGrowsTheWorkspace) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP() << "every allocation collects in this build";
+#endif
+  CollectGarb();
+  EnterKernel();
+  // Live data that leaves less than a sixteenth of the workspace free.
+  uint64_t inUse0 = FreeData();
+  Handle big = NewBag(TString, uint32_t(FreeBytes() - (inUse0 + FreeBytes()) / 16));
+  BagData(big)[0] = 'x';
+  ExitKernel(big);
+  uint64_t total = TotalBytes();
+  // Garbage until a collection must run for space.
+  EnterKernel();
+  uint32_t size = 64;
+  while (FreeBytes() >= size + 4) NewBag(TString, size);
+  ExitKernel(0);
+  uint64_t inUse = FreeData();  // everything but the free bag: live and dead
+  Handle h = NewBag(TString, size);
+  uint64_t live = FreeData() - 4 - size;  // after the collection, before h
+  uint64_t want = ((live + size) / 4 + 1023) & ~uint64_t(1023);
+  EXPECT_LT(live, inUse);
+  EXPECT_EQ(TotalBytes(), total + want);
+  EXPECT_GE(FreeBytes(), live / 4 - 1024);
+  EXPECT_TRUE(AllZero(h));
+  EXPECT_EQ(BagData(big)[0], 'x');
+  KorvelCheck(true);
+
+  // When that growth cannot be had but the bag fits, nothing fails.
+  CollectGarb();
+  uint64_t saved = WsLimit;
+  WsLimit = TotalBytes();
+  EnterKernel();
+  while (FreeBytes() >= size + 4) NewBag(TString, size);
+  ExitKernel(0);
+  Handle g = NewBag(TString, size);
+  WsLimit = saved;
+  EXPECT_TRUE(AllZero(g));
+  KorvelCheck(true);
+}
+
+// A collection for want of a handle grows the handle area also when it freed
+// 20000 handles or more, if they are fewer than one for every 32 bytes of
+// bags in use.
+TEST_F(Korvel, TheHandleAreaGrowsWhenFewHandlesServeMuchLiveData) {
+#if ZEM_GC_STRESS
+  GTEST_SKIP() << "the collection before every allocation frees the handles before the chain runs dry";
+#endif
+  CollectGarb();
+  EnterKernel();
+  // Live data of 40 bytes for every handle record there is.
+  uint32_t records = FirstBag / 12;
+  Handle big = NewBag(TString, 40 * records);
+  ExitKernel(big);
+  CollectGarb();
+  ASSERT_GE(NrFreeHandles, 20000);
+  EnterKernel();
+  while (NrFreeHandles > 0) NewBag(TString, 0);
+  ExitKernel(0);
+  uint32_t first = FirstBag;
+  NewBag(TString, 3);
+  EXPECT_EQ(FirstBag, 2 * first);
+  EXPECT_GE(uint64_t(NrFreeHandles) * 32, uint64_t(40) * records);
+  KorvelCheck(true);
+}
+
+// CloseLevel closes the level whose first slot it is given, as ExitKernel
+// does; when the slots do not show that level (they were reset meanwhile),
+// it leaves the decision to ExitKernel.
+TEST_F(Korvel, CloseLevelIsExitKernelOfAKnownLevel) {
+  int32_t n = NrNewHandles;
+  int32_t level = OpenLevel();
+  EXPECT_EQ(level, n + 1);
+  Handle a = NewBag(TString, 4);
+  Handle b = NewBag(TString, 4);
+  AddToLevel(Permanent);
+  CloseLevel(level, b);
+  EXPECT_EQ(NrNewHandles, n + 1);
+  EXPECT_EQ(PtrBag(HdNewHandles)[n], b);
+  EXPECT_EQ(PtrBag(HdNewHandles)[n + 1], 0u);
+  CollectGarb();
+  EXPECT_FALSE(IsLiveHandle(a));
+  EXPECT_TRUE(IsLiveHandle(b));
+
+  level = OpenLevel();
+  NewBag(TString, 4);
+  CloseLevel(level, 0);
+  EXPECT_EQ(NrNewHandles, n + 1);
+
+  // A reset in between: the level is gone, nothing is closed twice.
+  level = OpenLevel();
+  NewBag(TString, 4);
+  ExitKernel(2);
+  int32_t permanent = NrNewHandles;
+  CloseLevel(level, IntToHd(1));
+  EXPECT_EQ(NrNewHandles, permanent);
+  EnterKernel();  // the level that TearDown closes
+}
+
 TEST_F(Korvel, TheCollectionMessageHasFourSixCharacterFigures) {
   CollectGarb();
   uint32_t live = CountBags();

@@ -1,0 +1,138 @@
+// Sets, boolean lists and the generic list built-ins from inside: values of
+// code 28 or more (which only kernels below the language make) are no lists
+// to any of the built-ins and are mutable entries that keep a list from the
+// set type.
+#include <gtest/gtest.h>
+
+#include "tests/support/start.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "kernel/eval.h"
+#include "kernel/idents.h"
+#include "kernel/korvel.h"
+#include "kernel/zem.h"
+#include "lists/blister.h"
+#include "lists/list.h"
+#include "lists/plist.h"
+#include "lists/set.h"
+
+namespace {
+
+class ZemEnv : public testing::Environment {
+ public:
+  void SetUp() override { StartModules(UpToEval); }
+};
+testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
+
+class Sets : public testing::Test {
+ protected:
+  void SetUp() override { EnterKernel(); }
+  void TearDown() override { ExitKernel(0); }
+};
+
+Handle I(int n) { return IntToHd(n); }
+
+Handle L(std::initializer_list<Handle> words) {
+  Handle l = NewPlist(int(words.size()));
+  int i = 1;
+  for (Handle w : words) PtrBag(l)[i++] = w;
+  return l;
+}
+
+// A variable bound to the value, so that it can be an argument expression.
+Handle Var(Handle value) {
+  Handle v = NewBag(TVar, 8);
+  PtrBag(v)[0] = value;
+  return v;
+}
+
+Handle Call(const char *name, std::initializer_list<Handle> args) {
+  Handle call = NewBag(TFunccall, uint32_t(4 * (args.size() + 1)));
+  Handle f = PtrBag(FindIdent(name))[0];
+  PtrBag(call)[0] = f;
+  int i = 1;
+  for (Handle a : args) PtrBag(call)[i++] = Var(a);
+  return HandlerOf(f)(call);
+}
+
+template <class F>
+void ExpectError(F f, const std::string &message) {
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(f(), ErrorUnwind);
+  Pr("%c", 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, " + message + "\n");
+  EnterKernel();
+}
+
+// The arguments of a call, one letter each: p a value of code 28 or more, l
+// the list [ 1 ], b the list [ true ], n the integer 1.  They are made anew
+// for each call, since an error closes every storage level.
+Handle CallWith(const char *name, const char *args) {
+  Handle a[2] = {0, 0};
+  for (int k = 0; args[k] != 0; k++)
+    a[k] = args[k] == 'p' ? NewBag(TPcPres, 8)
+           : args[k] == 'l' ? L({I(1)})
+           : args[k] == 'b' ? L({HdTrue})
+                            : I(1);
+  return args[1] == 0 ? Call(name, {a[0]}) : Call(name, {a[0], a[1]});
+}
+
+TEST_F(Sets, HighCodesAreNoLists) {
+  Handle pc = NewBag(TPcPres, 8);
+  EXPECT_EQ(IsSet(pc), 0);
+  EXPECT_EQ(IsBlist(pc), 0);
+  struct Case {
+    const char *name, *args, *message;
+  } cases[] = {
+      {"Set", "p", "Set: <list> must be a list"},
+      {"IsEqualSet", "pl", "IsEqualSet: <set1> must be a list"},
+      {"IsSubsetSet", "lp", "IsSubsetSet: <set2> must be a list"},
+      {"AddSet", "pn", "AddSet: <set> must be a proper set"},
+      {"UniteSet", "lp", "UniteSet: <set2> must be a list"},
+      {"IntersectSet", "pl", "IntersectSet: <set1> must be a set"},
+      {"BlistList", "lp", "BlistList: <sub> must be a list"},
+      {"ListBlist", "pb", "ListBlist: <list> must be a list"},
+      {"ListBlist", "lp", "ListBlist: <blist> must be a boolean list"},
+      {"SizeBlist", "p", "SizeBlist: <blist> must be a boolean list"},
+      {"UniteBlist", "bp", "UniteBlist: <blist2> must be a boolean list"},
+      {"Length", "p", "Length: <list> must be a list"},
+      {"Add", "pn", "Add: <list> must be a list"},
+      {"Append", "lp", "Append: <list2> must be a list"},
+      {"Position", "pn", "Position: <list> must be a list"},
+      {"OnPairs", "pn", "OnPairs: <pair> must be a list"},
+      {"OnTuples", "pn", "OnTuples: <tuple> must be a list"},
+      {"OnSets", "pn", "OnSets: <tuple> must be a set"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectError([&] { CallWith(c.name, c.args); }, c.message);
+  }
+  EXPECT_EQ(CallWith("IsSet", "p"), HdFalse);
+  EXPECT_EQ(CallWith("IsBlist", "p"), HdFalse);
+}
+
+TEST_F(Sets, AHighCodeEntryKeepsThePlainType) {
+  Handle pc = NewBag(TPcPres, 8);
+  // Entries of different kinds are ordered by their type codes, so the list
+  // is a set; its entry of code 28 or more may change, so it keeps its type.
+  Handle l = L({I(1), pc});
+  EXPECT_EQ(IsSet(l), 1);
+  EXPECT_EQ(BagType(l), TList);
+  Handle s = SetList(L({pc, I(2), I(1), pc}));
+  EXPECT_EQ(BagType(s), TList);
+  ASSERT_EQ(LenPlist(s), 3);
+  EXPECT_EQ(PtrBag(s)[1], I(1));
+  EXPECT_EQ(PtrBag(s)[3], pc);
+  EXPECT_EQ(BagSize(s), 16u);  // shrunk to exactly its entries
+  Handle t = L({I(1)});
+  Call("AddSet", {t, pc});
+  EXPECT_EQ(BagType(t), TList);
+  Handle u = L({I(1)});
+  Call("UniteSet", {u, L({pc})});
+  EXPECT_EQ(BagType(u), TList);
+  EXPECT_EQ(LenPlist(u), 2);
+}
+
+}  // namespace
