@@ -33,17 +33,6 @@
 
 #############################################################################
 ##
-#F  CosLength( <list> ) . . . . . . . . . . . . . . length of a dense list
-##
-CosLength := function ( list )
-    local n;
-    n := 0;
-    while IsBound( list[n+1] )  do n := n + 1;  od;
-    return n;
-end;
-
-#############################################################################
-##
 #F  CosColumn( <x> )  . . . . . . . . . . . column of the letter <x> (+-k)
 ##
 CosColumn := function ( x )
@@ -57,7 +46,7 @@ end;
 ##
 CosInverseWord := function ( w )
     local n, v, i;
-    n := CosLength( w );
+    n := Length( w );
     v := [];
     for i  in [ 1 .. n ]  do v[i] := - w[n+1-i];  od;
     return v;
@@ -86,7 +75,7 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     for k  in [ 1 .. nrgens ]  do invol[k] := false;  od;
     if IsBound( options.involutions ) and options.involutions  then
         for r  in relators  do
-            if CosLength( r ) = 2 and r[1] = r[2]  then
+            if Length( r ) = 2 and r[1] = r[2]  then
                 if r[1] < 0  then invol[-r[1]] := true;
                 else invol[r[1]] := true;
                 fi;
@@ -130,7 +119,7 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     seen := [];
     nseen := 0;
     for r  in relators  do
-        n := CosLength( r );
+        n := Length( r );
         x := r[1];
         if x < 0  then x := -x;  fi;
         # an involution held in one list satisfies its relator by itself
@@ -158,7 +147,7 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
                         nseen := i;
                         seen[i] := v;
                         o := occs[ CosColumn( w[j] ) ];
-                        o[ CosLength( o ) + 1 ] := [ nums, rel, 2 * j + 1 ];
+                        o[ Length( o ) + 1 ] := [ nums, rel, 2 * j + 1 ];
                     fi;
                 od;
             od;
@@ -166,13 +155,13 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     od;
 
     # the subgroup generators as words of columns
-    nsgens := CosLength( subgens );
+    nsgens := Length( subgens );
     sgens := [];
     for j  in [ 1 .. nsgens ]  do
         w := subgens[j];
         word := [];
         nums := [];
-        for i  in [ 1 .. CosLength( w ) ]  do
+        for i  in [ 1 .. Length( w ) ]  do
             nums[2*i-1] := CosColumn( -w[i] );
             word[2*i-1] := table[ nums[2*i-1] ];
             nums[2*i] := CosColumn( w[i] );
@@ -186,11 +175,11 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     scannum := [];
     for i  in [ 1 .. ncols ]  do
         if i mod 2 = 1 or not invol[ QuoInt( i, 2 ) ]  then
-            scannum[ CosLength( scannum ) + 1 ] := i;
-            scan[ CosLength( scan ) + 1 ] := table[i];
+            scannum[ Length( scannum ) + 1 ] := i;
+            scan[ Length( scan ) + 1 ] := table[i];
         fi;
     od;
-    nscan := CosLength( scan );
+    nscan := Length( scan );
 
     state := [ table, next, prev, occs, sgens, 0, 0, 0, 0, 0, 0 ];
     if kind <> false  then
