@@ -299,7 +299,7 @@ static Handle ProdSword(Handle a, Handle b, Handle list) {
     o[2 * (i - 1) + 1] = int16_t(sum);
     j++;
   }
-  std::memcpy(o + 2 * (k - (nb - j)), y + 2 * j, 4 * size_t(nb - j));
+  std::memcpy(o + 2 * i, y + 2 * j, 4 * size_t(nb - j));  // a's i syllables come first
   return r;
 }
 
@@ -369,30 +369,32 @@ static Handle ModSword(Handle a, Handle b, Handle list) {
   return r;
 }
 
-// Brings two words that are not both sparse over one resolved list to plain
-// words.  Answers the common resolved list of two such sparse words, or 0.
-static Handle Align(Handle &a, Handle &b) {
+// True for two sparse words over one resolved list, which is put in list;
+// otherwise brings both words to plain words.
+static bool Align(Handle &a, Handle &b, Handle &list) {
   bool sa = HR(a)->type == TSword, sb = HR(b)->type == TSword;
   if (sa && sb) {
-    Handle la = ResolvedList(SwordList(a));
-    if (la == ResolvedList(SwordList(b))) return la;
+    list = ResolvedList(SwordList(a));
+    if (list == ResolvedList(SwordList(b))) return true;
   }
   if (sa) a = WordSword(a);
   if (sb) b = WordSword(b);
-  return 0;
+  return false;
 }
 
 Handle ProdWord(Handle a, Handle b) {
   if (IsIdentity(a)) return b;
   if (IsIdentity(b)) return a;
-  if (Handle list = Align(a, b)) return ProdSword(a, b, list);
+  Handle list;
+  if (Align(a, b, list)) return ProdSword(a, b, list);
   return ProdPlain(a, b);
 }
 
 Handle QuoWord(Handle a, Handle b) {
   if (IsIdentity(a)) return PowWI(b, IntToHd(-1));
   if (IsIdentity(b)) return a;
-  if (Handle list = Align(a, b)) return QuoSword(a, b, list);
+  Handle list;
+  if (Align(a, b, list)) return QuoSword(a, b, list);
   if (LenWord(a) == 0) return PowWI(b, IntToHd(-1));
   return QuoPlain(a, b);
 }
@@ -400,12 +402,44 @@ Handle QuoWord(Handle a, Handle b) {
 Handle ModWord(Handle a, Handle b) {
   if (IsIdentity(a)) return b;
   if (IsIdentity(b)) return PowWI(a, IntToHd(-1));
-  if (Handle list = Align(a, b)) return ModSword(a, b, list);
+  Handle list;
+  if (Align(a, b, list)) return ModSword(a, b, list);
   if (LenWord(b) == 0) return PowWI(a, IntToHd(-1));
   return ModPlain(a, b);
 }
 
-// w ^ n by repeated squaring.  A product that reports an overflow ends the
+// w ^ m for a plain word of n letters and m >= 2, made at once, or 0 when
+// the shortcut does not apply.  Let k letters cancel where w meets w.  When
+// 2k < n, every joint of two powers of w cancels exactly those k letters (the
+// letters next to them survive in both), so the powers that repeated
+// squaring forms are all w[0..n-k) (w[k..n-k))^(m-2) w[k..n), and so is their
+// product: the result is that word, in one bag and one pass.
+static Handle PowPlain(Handle w, uint32_t m) {
+  uint32_t n = LenWord(w), k = 0;
+  const Handle *x = WordLetters(w);
+  while (k < n && Inv(x[n - 1 - k]) == x[k]) k++;
+  if (2 * uint64_t(k) >= n) return 0;
+  uint64_t mid = n - 2 * k;
+  Handle r = NewWordBag(TWord, 4 * (uint64_t(n - k) * 2 + mid * (m - 2)));
+  Handle *o = WordLetters(r);
+  x = WordLetters(w);
+  std::memcpy(o, x, 4 * size_t(n - k));
+  // the middle copies, doubling the stretch already written
+  uint64_t start = n - k, done = mid, want = mid * (m - 2);
+  if (want > 0) {
+    std::memcpy(o + start, x + k, 4 * size_t(mid));
+    while (done < want) {
+      uint64_t c = done < want - done ? done : want - done;
+      std::memcpy(o + start + done, o + start, 4 * size_t(c));
+      done += c;
+    }
+  }
+  std::memcpy(o + start + want, x + k, 4 * size_t(n - k));
+  return r;
+}
+
+// w ^ n by repeated squaring (for a plain word, the same word made at once
+// where that is possible).  A product that reports an overflow ends the
 // power with the value the error returned.
 Handle PowWI(Handle w, Handle hn) {
   int32_t n = HdToInt(hn);
@@ -416,6 +450,8 @@ Handle PowWI(Handle w, Handle hn) {
     n = -n;
   }
   if (n == 1) return w;
+  if (HR(w)->type == TWord)
+    if (Handle r = PowPlain(w, uint32_t(n))) return r;
   Handle result = HdIdWord;
   while (n > 0) {
     if (n & 1) {

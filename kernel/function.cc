@@ -23,27 +23,33 @@ Handle HdReturn;
 // Spare frames.  A frame is referred to after its call only through the
 // closures made during the call (their defining frame, or a frame of an
 // inner call that leads to it).  So when a call made no closure at all, its
-// frame is garbage when it returns: it is cleared and kept for the next call
-// that needs a frame of its size, which saves making one and collecting it.
-// HdSpareFrames is a permanent bag of handle words (no length word): word
-// w - 5 holds the first spare frame of w words, or 0; the word 0 of a spare
-// frame holds the next one of its size.
-static Handle HdSpareFrames;
+// frame is garbage when it returns; until the next collection it can serve
+// the next call that needs a frame of its size, which saves making one and
+// collecting it.  SpareFrames[w - 5] is the first spare frame of w words,
+// and the word 0 of a spare frame holds the next one of its size; they are
+// no roots, and a collection makes them all unusable.
 constexpr int NrSpareSizes = 32;
-constexpr int MaxSpares = 64;  // per size
-static int NrSpares[NrSpareSizes];
+static Handle SpareFrames[NrSpareSizes];
+static uint32_t SparesCollection;  // NrCollections when the spares were kept
 static uint32_t NrClosuresMade;
 
-// A frame of w words for a new call, in the current level.
-static inline Handle TakeFrame(int w) {
+static inline void CheckSpares() {
+  if (SparesCollection != NrCollections) {
+    for (Handle &s : SpareFrames) s = 0;
+    SparesCollection = NrCollections;
+  }
+}
+
+// A frame of w words, m of them locals behind n arguments, for a new call,
+// in the current level.  The words that the call does not set are 0.
+static inline Handle TakeFrame(int w, int n, int m) {
   if (w - 5 < NrSpareSizes) {
-    Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
-    Handle frame = *spare;
+    CheckSpares();
+    Handle frame = SpareFrames[w - 5];
     if (frame != 0) {
       Handle *fp = PtrBag(frame);
-      *spare = fp[0];
-      fp[0] = 0;
-      NrSpares[w - 5]--;
+      SpareFrames[w - 5] = fp[0];
+      for (int i = 5 + n; i < 5 + n + m; i++) fp[i] = 0;
       AddToLevel(frame);
       return frame;
     }
@@ -51,19 +57,13 @@ static inline Handle TakeFrame(int w) {
   return NewBag(TFrame, uint32_t(w) * 4);
 }
 
-// Gives back the frame of w words of a call that made no closure, after its
-// level is closed.
+// Keeps the frame of w words of a call that made no closure, after its level
+// is closed.
 static inline void SpareFrame(Handle frame, int w) {
-  if (w - 5 >= NrSpareSizes || NrSpares[w - 5] == MaxSpares) return;
-  Handle *spare = PtrBag(HdSpareFrames) + (w - 5);
-  Handle *fp = PtrBag(frame);
-  fp[0] = *spare;
-  for (int i = 1; i < w; i++) {
-    asm("" ::: "memory");  // a few words: no call of memset
-    fp[i] = 0;
-  }
-  *spare = frame;
-  NrSpares[w - 5]++;
+  if (w - 5 >= NrSpareSizes) return;
+  CheckSpares();
+  PtrBag(frame)[0] = SpareFrames[w - 5];
+  SpareFrames[w - 5] = frame;
 }
 
 // The counts of a function for its frame: an "arg" function has one
@@ -86,60 +86,88 @@ static inline void SwapVars(Handle *fp, const Handle *vars, int nm) {
   }
 }
 
-static inline void SwapValues(Handle frame) {
-  Handle f = PtrBag(frame)[2];
-  int n, m;
-  FrameCounts(f, n, m);
-  SwapVars(PtrBag(frame), PtrBag(f), n + m);
+// Swaps the values of the frame whose words fp points to with the value
+// words of its function's variables.
+static inline void SwapFrame(Handle *fp) {
+  HandleRecord *r = HR(fp[2]);
+  const char *d = WsBase + r->data;
+  int16_t n, m;
+  std::memcpy(&n, d + r->size - 4, 2);
+  std::memcpy(&m, d + r->size - 2, 2);
+  if (n == -1) n = 1;
+  if (m < 0) m = int16_t(~m);
+  SwapVars(fp, reinterpret_cast<const Handle *>(d), n + m);
 }
 
-// Deactivates the frames of the current static chain from HdExec up to, not
-// including, top.
-static void Deactivate(Handle top) {
-  for (Handle f = HdExec; f != top && f != 0; f = PtrBag(f)[0]) {
-    SwapValues(f);
-    PtrBag(f)[1] = HdFalse;
-  }
-}
+static inline void SwapValues(Handle frame) { SwapFrame(PtrBag(frame)); }
 
 void ChangeEnv(Handle frame) {
+  Handle active = HdTrue, inactive = HdFalse;
+  Handle cur = HdExec;
   // The two common cases: entering a frame whose environment is the current
   // frame, and leaving the current frame for its environment.
-  Handle cur = HdExec;
-  if (frame != 0 && PtrBag(frame)[0] == cur && PtrBag(frame)[1] != HdTrue) {
-    SwapValues(frame);
-    PtrBag(frame)[1] = HdTrue;
-    HdExec = frame;
-    return;
+  if (frame != 0) {
+    Handle *fp = PtrBag(frame);
+    if (fp[0] == cur && fp[1] != active) {
+      SwapFrame(fp);
+      fp[1] = active;
+      HdExec = frame;
+      return;
+    }
   }
-  if (cur != 0 && PtrBag(cur)[0] == frame && (frame == 0 || PtrBag(frame)[1] == HdTrue)) {
-    SwapValues(cur);
-    PtrBag(cur)[1] = HdFalse;
-    HdExec = frame;
-    return;
+  if (cur != 0) {
+    Handle *cp = PtrBag(cur);
+    if (cp[0] == frame && (frame == 0 || PtrBag(frame)[1] == active)) {
+      SwapFrame(cp);
+      cp[1] = inactive;
+      HdExec = frame;
+      return;
+    }
   }
-  // Walk frame's static chain up to its first active frame A, reversing the
-  // links so that the walk can be retraced from A back down to frame.
-  Handle prev = 0;
-  cur = frame;
-  while (cur != 0 && PtrBag(cur)[1] != HdTrue) {
-    Handle next = PtrBag(cur)[0];
-    PtrBag(cur)[0] = prev;
-    prev = cur;
-    cur = next;
+  // The frames of frame's static chain up to its first active frame A (or
+  // 0), nearest first; a short chain is kept here, a long one walked with
+  // its links reversed, so that it can be retraced from A back to frame.
+  constexpr int Short = 16;
+  Handle chain[Short];
+  int k = 0;
+  Handle top = frame;
+  while (top != 0 && k < Short) {
+    Handle *tp = PtrBag(top);
+    if (tp[1] == active) break;
+    chain[k++] = top;
+    top = tp[0];
   }
-  Handle top = cur;
-  // Deactivate the current chain down to A.
-  Deactivate(top);
-  // Activate the new frames from A's side down to frame, restoring the links.
+  Handle prev = 0;  // the reversed rest of a long chain, beyond the first Short frames
+  while (top != 0 && PtrBag(top)[1] != active) {
+    Handle *tp = PtrBag(top);
+    Handle next = tp[0];
+    tp[0] = prev;
+    prev = top;
+    top = next;
+  }
+  // Deactivate the current chain from HdExec up to, not including, A.
+  for (Handle f = cur; f != top && f != 0;) {
+    Handle *p = PtrBag(f);
+    SwapFrame(p);
+    p[1] = inactive;
+    f = p[0];
+  }
+  // Activate the new frames from A's side down to frame, restoring the
+  // reversed links on the way.
   Handle above = top;
-  for (cur = prev; cur != 0;) {
-    Handle next = PtrBag(cur)[0];
-    SwapValues(cur);
-    PtrBag(cur)[1] = HdTrue;
-    PtrBag(cur)[0] = above;
-    above = cur;
-    cur = next;
+  while (prev != 0) {
+    Handle *p = PtrBag(prev);
+    Handle next = p[0];
+    SwapFrame(p);
+    p[1] = active;
+    p[0] = above;
+    above = prev;
+    prev = next;
+  }
+  while (k > 0) {
+    Handle *p = PtrBag(chain[--k]);
+    SwapFrame(p);
+    p[1] = active;
   }
   HdExec = frame;
 }
@@ -279,7 +307,7 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     traced = false;
   }
   int w = 2 * n + m + 5;
-  Handle frame = TakeFrame(w);
+  Handle frame = TakeFrame(w, n, m);
   uint32_t closures = NrClosuresMade;
   Handle oldExec = HdExec;
   {
@@ -290,7 +318,6 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     fp[2] = f;
     fp[3] = call;
     fp[4] = oldExec;
-    // The locals start unbound; a new frame is zero, a spare one cleared.
   }
   for (int i = 1; i <= n; i++) {
     Handle v = argList != 0 ? argList : EvalNonVoidArg(call, i);
@@ -304,10 +331,18 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
     }
   }
 
-  // ChangeEnv(frame); HdExec, active itself, is A when it is the
-  // environment: nothing is deactivated.
+  // ChangeEnv(frame).  HdExec, active itself, is A when it is the
+  // environment: nothing is deactivated.  A closure called where the frame
+  // that made it was called: that frame is activated, then this one.
   Handle *fp = PtrBag(frame);
-  if (fp[0] == HdExec) {
+  Handle env = fp[0];
+  if (env == HdExec) {
+    SwapVars(fp, PtrBag(f), n + m);
+    fp[1] = HdTrue;
+    HdExec = frame;
+  } else if (Handle *ep = PtrBag(env); ep[0] == HdExec && ep[1] != HdTrue) {
+    SwapFrame(ep);
+    ep[1] = HdTrue;
     SwapVars(fp, PtrBag(f), n + m);
     fp[1] = HdTrue;
     HdExec = frame;
@@ -327,12 +362,20 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
   res = res == HdReturn ? PtrBag(HdReturn)[0] : HdVoid;
 
   if (IsProfiling == 1) ProfEnd(body, PtrBag(call)[0], ps);
-  // ChangeEnv(oldExec); when the frame's environment is the frame left to,
-  // that frame is active and only this frame is deactivated.
+  // ChangeEnv(oldExec).  When the frame's environment is the frame left
+  // to, that frame is active and only this one is deactivated; for the
+  // closure above, this one and the frame that made it.
   fp = PtrBag(frame);
   if (HdExec == frame && fp[0] == oldExec) {
     SwapVars(fp, PtrBag(f), n + m);
     fp[1] = HdFalse;
+    HdExec = oldExec;
+  } else if (HdExec == frame && fp[0] != 0 && PtrBag(fp[0])[0] == oldExec) {
+    Handle *ep = PtrBag(fp[0]);
+    SwapVars(fp, PtrBag(f), n + m);
+    fp[1] = HdFalse;
+    SwapFrame(ep);
+    ep[1] = HdFalse;
     HdExec = oldExec;
   } else {
     ChangeEnv(oldExec);
@@ -558,5 +601,4 @@ void InitFunc() {
   HdTimes = NewBag(TList, 0);
   InstIntFunc("Profile", FunProfile);
   HdReturn = NewBag(TReturn, 4);
-  HdSpareFrames = NewBag(TList, 4 * NrSpareSizes);
 }

@@ -86,6 +86,11 @@ void CollectGarb();
 void InitKorvel();
 const char *asStr(uint32_t n);
 
+// Collections run so far, those of the stress build included.  Code that
+// keeps handles of garbage for reuse checks it: they are valid until the
+// next collection.
+extern uint32_t NrCollections;
+
 // Globals read by the introspection built-ins.
 extern Handle HdFree, HdNewHandles, HdResize;
 extern uint32_t FirstBag;       // offset of the first bag's data

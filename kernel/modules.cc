@@ -20,6 +20,8 @@
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitSet)       /* sets */                          \
+  X(InitVector)    /* vectors and matrices */          \
+  X(InitVecFFE)    /* finite-field vectors and matrices */ \
   X(InitBlist)     /* boolean lists */                 \
   X(InitRange)     /* ranges */                        \
   X(InitString)    /* characters and strings */        \

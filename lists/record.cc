@@ -14,6 +14,7 @@
 #include "kernel/function.h"
 #include "kernel/idents.h"
 #include "kernel/scanner.h"
+#include "ffvectors/vecffe.h"
 #include "kernel/zem.h"
 #include "lists/list.h"
 #include "lists/plist.h"
@@ -250,7 +251,13 @@ struct CallNodeUse {
 };
 }  // namespace
 
+// The function of the language gets every operand as a value of its own: an
+// entry fetched from a finite-field vector through the left or right access
+// is a scratch element that the next fetch overwrites, so it is replaced by a
+// fresh element (before anything is written into the node).
 static Handle CallOperation(Handle node, Handle f, Handle a, Handle b) {
+  a = FreshFFE(a);
+  b = FreshFFE(b);
   CallNodeUse use(node, f, a, b);
   NestBarrierScope barrier;
   return EvTab[TFunccall](node);

@@ -195,20 +195,84 @@ int IsSet(Handle value) {
 }
 
 // Shell sort with the distances 1, 4, 13, 40, ... of the raw words of small
-// integers, whose order as signed numbers is the order of the integers.
+// integers, whose order as signed numbers is the order of the integers.  For
+// each distance h every chain of entries h apart is sorted by insertion: an
+// entry moves down past the larger entries of its chain.
+
+// One pass, an entry at a time.
+static void InsertionPass(int32_t *w, int k, int h, int from) {
+  for (int i = from; i <= k; ++i) {
+    int32_t v = w[i];
+    int j = i;
+    while (j > h && v < w[j - h]) {
+      w[j] = w[j - h];
+      j -= h;
+    }
+    w[j] = v;
+  }
+}
+
+// One pass for h >= 4, four entries at a time: the entries i .. i+3 lie in
+// four different chains, and each lane of a vector moves its entry down its
+// own chain, all four in step, so that the compare-and-move needs no
+// branch; a lane that has found its place keeps what its row holds.  The
+// chains receive their entries in the same order as one at a time, so every
+// pass gives the same words.
+typedef int32_t Lanes __attribute__((vector_size(16)));
+static inline Lanes LoadLanes(const int32_t *p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+static inline void StoreLanes(int32_t *p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+static inline bool AnyLane(Lanes m) {
+  uint64_t half[2];
+  std::memcpy(half, &m, sizeof half);
+  return (half[0] | half[1]) != 0;
+}
+
+static void InsertionPass4(int32_t *w, int k, int h) {
+  int i = h + 1;
+  for (; i + 3 <= k; i += 4) {
+    Lanes v = LoadLanes(w + i), cur = v, moving = {-1, -1, -1, -1};
+    int p = i;
+    for (;;) {
+      if (p - h < 1) {
+        // The lowest lane has reached the start of its chain: the lanes
+        // still moving go on one at a time.
+        for (int l = 0; l < 4; ++l) {
+          if (moving[l] == 0) continue;
+          int32_t x = v[l];
+          int j = p + l;
+          while (j > h && x < w[j - h]) {
+            w[j] = w[j - h];
+            j -= h;
+          }
+          w[j] = x;
+        }
+        break;
+      }
+      Lanes r = LoadLanes(w + p - h);
+      Lanes down = moving & (v < r);
+      StoreLanes(w + p, (down & r) | (~down & ((moving & v) | (~moving & cur))));
+      moving = down;
+      p -= h;
+      if (!AnyLane(moving)) break;
+      cur = LoadLanes(w + p);
+    }
+  }
+  InsertionPass(w, k, h, i);
+}
+
 static void SortSmallInts(int32_t *w, int k) {
   int h = 1;
   while (9 * h + 4 < k) h = 3 * h + 1;
-  for (; h > 0; h /= 3)
-    for (int i = h + 1; i <= k; ++i) {
-      int32_t v = w[i];
-      int j = i;
-      while (j > h && v < w[j - h]) {
-        w[j] = w[j - h];
-        j -= h;
-      }
-      w[j] = v;
-    }
+  for (; h > 0; h /= 3) {
+    if (h >= 4)
+      InsertionPass4(w, k, h);
+    else
+      InsertionPass(w, k, h, h + 1);
+  }
 }
 
 void SortSetBag(Handle bag, int k, bool mut) {

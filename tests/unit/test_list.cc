@@ -175,7 +175,8 @@ TEST_F(List, ExtendedTypes) {
   EXPECT_EQ(XType(NewBag(TRec, 0)), TRec);
   EXPECT_EQ(XType(NewBag(TPcPres, 0)), TPcPres);  // above the tables: its own code
   EXPECT_EQ(XType(NewBag(TFrame, 0)), TFrame);
-  EXPECT_EQ(XType(L({I(1), I(2)})), TListX);
+  EXPECT_EQ(XType(L({I(1), I(2)})), TVector);
+  EXPECT_EQ(XType(L({I(1), 0})), TListX);
   EXPECT_EQ(XType(L({})), TListX);
 
   // The recognisers are tried from the highest code down; the first that
@@ -231,7 +232,7 @@ TEST_F(List, IsListConvertsToThePlainLayout) {
   EXPECT_EQ(IsList(I(1)), 0);
   EXPECT_EQ(IsList(NewBag(TRec, 0)), 0);
   EXPECT_EQ(IsList(NewBag(TPcPres, 4)), 0);
-  EXPECT_EQ(IsVector(L({I(1)})), 0);  // no vector representation is installed
+  EXPECT_EQ(IsVector(L({I(1), 0})), 0);  // a hole: no vector
 }
 
 TEST_F(List, ScalarArithmeticKeepsHoles) {
@@ -525,7 +526,9 @@ TEST_F(List, AnInterruptStopsTheRecursion) {
   InstIntFunc("ListTestPressInterrupt", PressInterrupt);
   Handle f = PtrBag(FindIdent("ListTestPressInterrupt"))[0];
   Handle q = Rec({{"operations", Rec({{"*", f}})}});
-  Handle l = L({q, L({I(1)}), L({I(2)})});
+  // The entries after the record are generic lists (a hole keeps them from
+  // being vectors), whose products notice the interrupt.
+  Handle l = L({q, L({I(1), 0}), L({I(2), 0})});
   Unwinds([&] { PROD(I(2), l); }, "user interrupt");
   EXPECT_EQ(SyIsIntr(), 0);
 }

@@ -6,8 +6,11 @@
 
 #include "tests/support/start.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "kernel/eval.h"
 #include "kernel/idents.h"
@@ -133,6 +136,36 @@ TEST_F(Sets, AHighCodeEntryKeepsThePlainType) {
   Call("UniteSet", {u, L({pc})});
   EXPECT_EQ(BagType(u), TList);
   EXPECT_EQ(LenPlist(u), 2);
+}
+
+// The sort of small integers (four chains at a time for the wider distances)
+// against a plain reference, on lengths around the distances and on values
+// with many duplicates, negatives and the ends of the small-integer range.
+TEST_F(Sets, SetListOfSmallIntegersAgainstAReference) {
+  std::mt19937 rng(12345);
+  std::vector<int> lengths;
+  for (int n = 0; n <= 130; n++) lengths.push_back(n);
+  for (int n : {364, 365, 1093, 1094, 3280, 9841, 29524, 100000}) lengths.push_back(n);
+  for (int n : lengths)
+    for (int spread : {2, 50, 1 << 28}) {
+      std::uniform_int_distribution<int> value(spread == 1 << 28 ? SmallIntMin : -spread,
+                                               spread == 1 << 28 ? SmallIntMax : spread);
+      std::vector<int> v(n);
+      for (int &x : v) x = value(rng);
+      if (n > 3) v[n / 2] = SmallIntMin, v[n / 3] = SmallIntMax;
+      Handle l = NewPlist(n);
+      for (int i = 0; i < n; i++) PtrBag(l)[i + 1] = I(v[i]);
+      Handle s = SetList(l);
+      std::sort(v.begin(), v.end());
+      v.erase(std::unique(v.begin(), v.end()), v.end());
+      SCOPED_TRACE(testing::Message() << "length " << n << " spread " << spread);
+      ASSERT_EQ(BagType(s), TSet);
+      ASSERT_EQ(LenPlist(s), int(v.size()));
+      EXPECT_EQ(BagSize(s), 4 * (v.size() + 1));
+      bool same = true;
+      for (size_t i = 0; i < v.size(); i++) same = same && PtrBag(s)[i + 1] == I(v[i]);
+      EXPECT_TRUE(same);
+    }
 }
 
 }  // namespace

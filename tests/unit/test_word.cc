@@ -231,6 +231,16 @@ TEST_F(Word, AnAgGroupRecordStandsForItsWords) {
   // SwordSword compares the unresolved lists
   EXPECT_NE(SwordSword(g.list, s), s);
   EXPECT_EQ(SwordSword(rec, s), s);
+  // a record too short to have the component stands for no generators
+  Handle bad = NewBag(TRec, 8);
+  Retype(bad, TAgGroup);
+  EXPECT_EQ(ResolvedList(bad), 0u);
+  Handle u = Sparse(bad, {{0, 1}}), v = Sparse(bad, {{1, 2}});
+  Handle uv = ProdWord(u, v);
+  EXPECT_EQ(Syllables(uv), (Syl{{0, 1}, {1, 2}}));
+  EXPECT_EQ(Printed(uv), "~*~^2");
+  EXPECT_EQ(LenWord(WordSword(uv)), 3u);
+  EXPECT_EQ(SwordWord(bad, PlainWord({g.Gen(1)})), HdFalse);
 }
 
 // The kernel cancels only where the operands meet.
@@ -248,6 +258,58 @@ TEST_F(Word, CancellationOnlyAtTheJoint) {
   Handle s = Sparse(g.list, {{0, 1}, {0, -1}});
   Handle q = ProdWord(Sparse(g.list, {{1, 1}}), s);
   EXPECT_EQ(Syllables(q), (Syl{{1, 1}, {0, 1}, {0, -1}}));
+}
+
+// Powers of plain words are made at once; they must be the words that
+// repeated squaring with cancellation at each joint makes, also for words
+// that are not reduced (which only other modules make) and for null letters.
+TEST_F(Word, PowersAreThoseOfRepeatedSquaring) {
+  Gens g = MakeGens("x", 2);
+  Handle letters[5] = {g.Gen(1), AgenInverse(g.Gen(1)), g.Gen(2), AgenInverse(g.Gen(2)), 0};
+  auto squaring = [](Handle w, int n) {
+    Handle result = HdIdWord;
+    while (n > 0) {
+      if (n & 1) {
+        result = ProdWord(result, w);
+        n--;
+      } else {
+        w = ProdWord(w, w);
+        n /= 2;
+      }
+    }
+    return result;
+  };
+  uint32_t seed = 12345;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int t = 0; t < 3000; t++) {
+    uint32_t n = 1 + rnd(9);
+    Handle w = NewBag(TWord, 4 * n);
+    for (uint32_t i = 0; i < n; i++) WordLetters(w)[i] = letters[rnd(t % 3 == 0 ? 5 : 4)];
+    int m = 2 + int(rnd(11));
+    Handle p = PowWI(w, IntToHd(m)), q = squaring(w, m);
+    ASSERT_EQ(BagType(p), TWord);
+    ASSERT_EQ(BagSize(p), BagSize(q)) << t;
+    ASSERT_EQ(std::memcmp(BagData(p), BagData(q), BagSize(p)), 0) << t;
+    if (t % 100 == 99) {
+      ExitKernel(0);
+      EnterKernel();
+      g = MakeGens("x", 2);
+      letters[0] = g.Gen(1);
+      letters[1] = AgenInverse(g.Gen(1));
+      letters[2] = g.Gen(2);
+      letters[3] = AgenInverse(g.Gen(2));
+    }
+  }
+  // a long middle stretch doubled many times
+  Handle w = PlainWord({g.Gen(1), g.Gen(2), AgenInverse(g.Gen(1))});
+  Handle p = PowWI(w, IntToHd(100000));
+  ASSERT_EQ(LenWord(p), 100002u);
+  EXPECT_EQ(WordLetters(p)[0], g.Gen(1));
+  for (uint32_t i = 1; i <= 100000; i++) ASSERT_EQ(WordLetters(p)[i], g.Gen(2));
+  EXPECT_EQ(WordLetters(p)[100001], AgenInverse(g.Gen(1)));
 }
 
 TEST_F(Word, NullLettersPrintAsTilde) {
