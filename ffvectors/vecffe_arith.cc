@@ -373,7 +373,7 @@ struct CellEntry {
 
 // The cells written after the vector module's, overwriting them where they
 // meet; one line for each group of cells with one entry.
-const CellEntry VecFFECells[] = {
+constexpr CellEntry VecFFECells[] = {
     {TabSum, TFFE, TVecFFE, SumFFEVecFFE}, {TabSum, TVecFFE, TFFE, SumVecFFEFFE},
     {TabSum, TVecFFE, TVecFFE, SumVecFFEVecFFE},
     {TabSum, TVector, TFFE, SumVectorFFE}, {TabSum, TFFE, TVector, SumFFEVector},

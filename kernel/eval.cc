@@ -82,12 +82,17 @@ void InstIntFunc(const char *name, IntFunc handler) {
 
 // ---- arithmetic operators ---------------------------------------------------
 
+// The sum and difference of two immediates are computed on the tagged
+// words: (4x+1) + (4y+1) - 1 = 4(x+y)+1, which cannot overflow 32 bits, and
+// is an immediate again when its two top bits are equal.
+static inline bool TaggedFits(uint32_t v) { return int32_t(v ^ (v << 1)) >= 0; }
+
 static Handle Sum(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l & r & 1) {
-    int64_t s = int64_t(HdToInt(l)) + HdToInt(r);
-    if (FitsSmallInt(s)) return IntToHd(int32_t(s));
+    uint32_t s = l + r - 1;
+    if (TaggedFits(s)) return s;
   }
   return SUM(l, r);
 }
@@ -96,8 +101,8 @@ static Handle Diff(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l & r & 1) {
-    int64_t s = int64_t(HdToInt(l)) - HdToInt(r);
-    if (FitsSmallInt(s)) return IntToHd(int32_t(s));
+    uint32_t s = l - r + 1;
+    if (TaggedFits(s)) return s;
   }
   return DIFF(l, r);
 }

@@ -284,7 +284,7 @@ static inline Handle EvalNonVoidArg(Handle call, int i) {
   return v;
 }
 
-static Handle CallInternal(Handle f, Handle call) {
+__attribute__((noinline)) static Handle CallInternal(Handle f, Handle call) {
   ProfileStart ps;
   ProfStart(f, ps);
   Handle res = HandlerOf(f)(call);
@@ -361,11 +361,19 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
   Handle res = EVAL(body);
   res = res == HdReturn ? PtrBag(HdReturn)[0] : HdVoid;
 
-  if (IsProfiling == 1) ProfEnd(body, PtrBag(call)[0], ps);
+  // The frame holds the function, the call and the calling frame: they are
+  // read from it again rather than kept across the body.
+  fp = PtrBag(frame);
+  f = fp[2];
+  call = fp[3];
+  oldExec = fp[4];
+  if (IsProfiling == 1) {
+    ProfEnd(body, PtrBag(call)[0], ps);
+    fp = PtrBag(frame);
+  }
   // ChangeEnv(oldExec).  When the frame's environment is the frame left
   // to, that frame is active and only this one is deactivated; for the
   // closure above, this one and the frame that made it.
-  fp = PtrBag(frame);
   if (HdExec == frame && fp[0] == oldExec) {
     SwapVars(fp, PtrBag(f), n + m);
     fp[1] = HdFalse;
@@ -401,8 +409,10 @@ static inline Handle RunFunction(Handle call, Handle f, int n, int m, Handle arg
 }
 
 // The calls that leave the common path: "arg" functions, a wrong number of
-// arguments, traced functions.
-static Handle CallSpecial(Handle call, Handle f, Handle oldStat, int32_t level) {
+// arguments, traced functions, and every call that starts while profiling
+// is on.
+__attribute__((noinline)) static Handle CallSpecial(Handle call, Handle f, Handle oldStat,
+                                                   int32_t level) {
   int n = FuncNrArgs(f), m = FuncNrLocals(f);
   int k = NrArgs(call);
   Handle argList = 0;

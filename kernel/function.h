@@ -3,7 +3,9 @@
 
 #include "kernel/korvel.h"
 
-extern Handle HdExec;    // the current frame, 0 at top level
+// The current frame, 0 at top level.  Only a closure (EvMakefunc) keeps a
+// frame in a bag: calls that made none reuse their frames (function.cc).
+extern Handle HdExec;
 extern Handle HdReturn;  // the signal object of return and quit
 
 void ChangeEnv(Handle frame);

@@ -12,18 +12,23 @@
 Handle HdStat;
 const char *StrStat = "";
 
-// Runs a body: a statement sequence or a single statement.
-static inline Handle RunBody(Handle body) {
-  if (!IsSmallInt(body) && BagType(body) == TStatseq) {
-    int n = int(BagSize(body) / 4);
-    for (int i = 0; i < n; i++) {
-      Handle stat = PtrBag(body)[i];
-      StrStat = "";
-      HdStat = stat;
-      if (EVAL(stat) == HdReturn) return HdReturn;
-    }
-    return HdVoid;
+// Runs the statements of a statement sequence.
+static Handle EvStatseq(Handle body) {
+  int n = int(BagSize(body) / 4);
+  for (int i = 0; i < n; i++) {
+    Handle stat = PtrBag(body)[i];
+    StrStat = "";
+    HdStat = stat;
+    if (EVAL(stat) == HdReturn) return HdReturn;
   }
+  return HdVoid;
+}
+
+// Runs a body: a statement sequence or a single statement.  (The loop is a
+// function of its own, so that the callers keep their registers for the
+// single statement.)
+static inline Handle RunBody(Handle body) {
+  if (!IsSmallInt(body) && HR(body)->type == TStatseq) return EvStatseq(body);
   StrStat = "";
   HdStat = body;
   return EVAL(body) == HdReturn ? HdReturn : HdVoid;
@@ -40,12 +45,11 @@ static inline void PollInterrupt() {
   if (SyIsIntr()) Error("user interrupt");
 }
 
-static Handle EvStatseq(Handle hd) { return RunBody(hd); }
 
 static const char IfText[] = "if: <expr> must evaluate to 'true' or 'false'";
 
 // The pairs of an if from pair i on, and its else body.
-static Handle EvIfFrom(Handle hd, int i) {
+__attribute__((noinline)) static Handle EvIfFrom(Handle hd, int i) {
   int n = int(BagSize(hd) / 4);
   for (; i + 1 < n; i += 2) {
     StrStat = i == 0 ? "if " : "elif ";

@@ -564,7 +564,7 @@ struct CellEntry {
   int left, right;
   BinFunc entry;
 };
-const CellEntry VectorCells[] = {
+constexpr CellEntry VectorCells[] = {
     {TabSum, K, TVector, SumSclList}, {TabSum, K, TMatrix, SumSclList},
     {TabSum, TVector, K, SumListScl}, {TabSum, TMatrix, K, SumListScl},
     {TabSum, TInt, TVector, SumIntVector}, {TabSum, TVector, TInt, SumVectorInt},

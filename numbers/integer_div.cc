@@ -149,8 +149,20 @@ inline Handle AddAbs(Handle a, Handle d) { return IsNegInt(d) ? DiffInt(a, d) : 
 
 // The remainder of the magnitude of a bag modulo m (1 <= m <= 65536).
 inline u32 ModSmall(Handle a, u32 m) {
-  if (NrGroups(a) >= IntCrossover.shortDiv) return ShortModLimbs(a, m);
+  uint32_t groups = NrGroups(a);
+  if (groups == 1) return u32(Group(Digits(a), 0) % m);
+  if (groups >= IntCrossover.shortDiv) return ShortModLimbs(a, m);
   return ModDigits(Digits(a), BagSize(a) / 2, m);
+}
+
+// The integer of sign neg and magnitude m < 2^128.
+Handle IntFromMag128(u128 m, bool neg) {
+  u64 hi = u64(m >> 64);
+  if (hi == 0) return IntFromMag64(u64(m), neg);
+  Handle h = NewBag(neg ? TIntNeg : TIntPos, 16);
+  SetGroup(Digits(h), 0, u64(m));
+  SetGroup(Digits(h), 1, hi);
+  return h;
 }
 
 // Division of a bag by a divisor of at most 17 bits (d != 0).
@@ -158,6 +170,7 @@ Handle ShortDiv(Handle a, int32_t d, DivMode mode) {
   u32 m = AbsSmall(d);
   bool aneg = HR(a)->type == TIntNeg;
   uint32_t nd = BagSize(a) / 2;
+  if (mode == Quo && NrGroups(a) == 1) return IntFromMag64(Group(Digits(a), 0) / m, aneg != (d < 0));
   if (mode == Quo && NrGroups(a) >= IntCrossover.shortDiv) return ShortQuoLimbs(a, m, aneg != (d < 0));
   if (mode == Quo) {
     Handle r = NewBag(aneg != (d < 0) ? TIntNeg : TIntPos, BagSize(a));
@@ -202,6 +215,16 @@ Handle LongDiv(Handle a, Handle b, DivMode mode) {
   if (ga < gb) {
     if (mode == Quo) return INT_0;
     return mode == Mod && aneg ? AddAbs(a, b) : a;
+  }
+  if (ga <= 2) {
+    // Both magnitudes fit 128 bits: one machine division.
+    const u16 *x = Digits(a), *y = (b & 1) ? own : Digits(b);
+    u128 u = Group(x, 0) | (ga == 2 ? u128(Group(x, 1)) << 64 : 0);
+    u128 v = Group(y, 0) | (gb == 2 ? u128(Group(y, 1)) << 64 : 0);
+    if (mode == Quo) return IntFromMag128(u / v, aneg != bneg);
+    u128 r = u % v;
+    if (mode == Mod) return IntFromMag128(aneg && r != 0 ? v - r : r, false);
+    return IntFromMag128(r, aneg);
   }
   if (ga >= IntCrossover.div) return DivLimbs(a, b, mode);
   Handle rem = NewBag(aneg ? TIntNeg : TIntPos, 8 * (ga + 1));

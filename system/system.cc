@@ -1,6 +1,7 @@
-// The part of the operating-system layer that does not depend on the
-// terminal: settings, string functions, the stream table, line reads from
-// files, exit, shell commands, the CPU clock, temporary names and the
+// The part of the operating-system layer that both layers share and that
+// does not depend on the terminal: settings, string functions, the stream
+// table, line reads from files, exit, shell commands, the CPU clock,
+// temporary names, the reserved range of the workspace and the
 // window-handler protocol.
 #include "system/system.h"
 
@@ -10,13 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// ---- settings --------------------------------------------------------------
-const char *SyFlags = "linux gcc ansi";
-char SyLibname[256] = "lib/";
+// ---- settings (the layers define SyFlags and SyLibname) ----------------------
 char SyHelpname[256] = "";
 int SyBanner = 1;
 int SyQuiet = 0;
@@ -68,7 +68,7 @@ int SyFopen(const char *name, const char *mode) {
   int fid = 4;
   while (fid < 16 && syBuf[fid].file != nullptr) fid++;
   if (fid == 16) return -1;
-  FILE *file = fopen(name, mode);
+  FILE *file = syOpenFile(name, mode);
   if (file == nullptr) return -1;
   // A directory opens for reading but yields no lines: it is refused as a
   // missing file is, so that nobody reads it as an empty file.
@@ -80,7 +80,7 @@ int SyFopen(const char *name, const char *mode) {
   // Shell commands started by Exec do not inherit the files of the program.
   int flags = fcntl(fileno(file), F_GETFD);
   if (flags >= 0) fcntl(fileno(file), F_SETFD, flags | FD_CLOEXEC);
-  setvbuf(file, syBuf[fid].buffer, _IOFBF, sizeof syBuf[fid].buffer);
+  setvbuf(file, syBuf[fid].buffer, _IOFBF, size_t(syBufferSize));
   syBuf[fid].file = file;
   syBuf[fid].echo = nullptr;
   syWarned[fid] = false;
@@ -120,16 +120,32 @@ void syWrite(int fid, int fd, const char *text, size_t len) {
       struct pollfd p = {fd, POLLOUT, 0};
       poll(&p, 1, -1);
     } else {
-      int slot = (fid >= 0 && fid <= 15) ? fid : 1;
-      if (!syWarned[slot]) {
-        syWarned[slot] = true;
-        const char *msg = "zem: 'SyFputs' cannot write, maybe your file system is full?\n";
-        ssize_t r = write(2, msg, strlen(msg));
-        (void)r;
-      }
+      syWriteFailed(fid);
       return;
     }
   }
+}
+
+void syWriteFailed(int fid) {
+  int slot = (fid >= 0 && fid <= 15) ? fid : 1;
+  if (syWarned[slot]) return;
+  syWarned[slot] = true;
+  const char *msg = "zem: 'SyFputs' cannot write, maybe your file system is full?\n";
+  ssize_t r = write(2, msg, strlen(msg));
+  (void)r;
+}
+
+void syKeepPrompt(const char *text) {
+  const char *line = strrchr(text, '\n');
+  line = line != nullptr ? line + 1 : text;
+  size_t n = strlen(line);
+  if (n > sizeof syPrompt - 1) {
+    line += n - (sizeof syPrompt - 1);
+    n = sizeof syPrompt - 1;
+  }
+  memcpy(syPrompt, line, n);
+  syPrompt[n] = '\0';
+  syNrchar = int(n);
 }
 
 // ---- line reads ------------------------------------------------------------
@@ -161,8 +177,10 @@ void SyExit(int code) { exit(code); }
 void SyExec(const char *cmd) {
   syWinPut(0, "@z", "");
   if (cmd != nullptr) {
+    syExecStart();
     int status = system(cmd);
     (void)status;
+    syExecDone();
   }
   syWinPut(0, "@mAgIc", "");
 }
@@ -202,6 +220,32 @@ char *SyTmpname() {
     if (lstat(syTmpName, &st) != 0 && errno == ENOENT) return syTmpName;
   }
   return nullptr;
+}
+
+// ---- the reserved range of the workspace ------------------------------------
+namespace {
+
+char *syRange = nullptr;
+uint64_t syRangeUsable = 0;  // a multiple of the page size
+
+}  // namespace
+
+char *syRangeBase() {
+  if (syRange == nullptr) {
+    void *base = mmap(nullptr, syRangeSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base != MAP_FAILED) syRange = static_cast<char *>(base);
+  }
+  return syRange;
+}
+
+bool syRangeCommit(uint64_t n) {
+  static const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  if (syRangeBase() == nullptr || n > syRangeSize) return false;
+  uint64_t usable = (n + page - 1) / page * page;
+  if (usable <= syRangeUsable) return true;
+  if (mprotect(syRange + syRangeUsable, usable - syRangeUsable, PROT_READ | PROT_WRITE) != 0) return false;
+  syRangeUsable = usable;
+  return true;
 }
 
 // ---- window handler --------------------------------------------------------

@@ -87,6 +87,65 @@ int syEchoFd(int fid);
 // Writes len bytes of text on descriptor fd for stream fid, looping on short
 // writes and EINTR; the first failure on a stream prints one warning.
 void syWrite(int fid, int fd, const char *text, size_t len);
+// The warning of a failed write, printed once for each stream.
+void syWriteFailed(int fid);
+// Keeps the text after the last line end of text in syPrompt (its last 255
+// characters), for the line editor.
+void syKeepPrompt(const char *text);
+
+// ---- what each layer provides to the shared part ---------------------------
+// The size of the full buffer a stream gets (at most sizeof SyStream::buffer).
+extern const int syBufferSize;
+// Opens a file by the name the program uses (the layer turns it into the
+// platform's path).
+FILE *syOpenFile(const char *name, const char *mode);
+// Writes len bytes of the line editor's echo, as syEchoch does one by one.
+void syEchoBytes(const char *text, size_t len, int fid);
+// Called around a shell command of Exec: the terminal is the command's
+// while it runs.
+void syExecStart();
+void syExecDone();
+
+// ---- start-up pieces shared by the layers ----------------------------------
+struct SyOptions {
+  int64_t preAlloc = 64512;  // "-a"
+  bool userFile = true;      // "-r" toggles the user's start-up file
+  bool colsGiven = false;    // "-x" was given
+  bool rowsGiven = false;    // "-y" was given
+};
+// The letters and directory separator of a layer's command line.
+struct SyLayerOptions {
+  char separator;      // appended to the values of "-l" and "-h"
+  const char *valued;  // the layer's own letters that take a value
+  // Acts on one of the layer's own letters; false for an unknown letter.
+  bool (*option)(char letter, const char *value);
+};
+// Reads the options of argv into the settings; answers the index of the
+// first argument that is no option.  A wrong command line ends the program.
+int syReadOptions(int argc, char **argv, const SyLayerOptions &layer, SyOptions &opt);
+// The amounts and numbers of the options: atoi that cannot overflow, with
+// the units 'k' and 'm' for amounts.
+int64_t syAtoi(const char *s);
+int64_t syAmount(const char *s);
+int syClampCols(int64_t n);
+int syClampRows(int64_t n);
+// Writes text to standard error; the usage text ends the program.
+void syErr(const char *text);
+[[noreturn]] void syUsage();
+// "-a": claims memory from the standard allocator before the workspace.
+void syPreAllocate(int64_t amount);
+// Fills SyInitfiles: the library's init.q, the user's file (HOME followed by
+// userName) and the arguments from first on.
+void syFindStartupFiles(int argc, char **argv, int first, bool userFile, const char *userName);
+
+// ---- the reserved range of the workspace ------------------------------------
+// One range of address space, reserved at the first call and never moved;
+// nullptr when it cannot be had.
+constexpr uint64_t syRangeSize = uint64_t(1) << 32;
+char *syRangeBase();
+// Makes the first n bytes of the range usable (pages read as zeros when they
+// are first made usable); false when n is too large or the pages cannot be had.
+bool syRangeCommit(uint64_t n);
 // Reads one line of a stdio stream as SyFgetsLen does.
 int syReadLine(FILE *file, char *line, int length);
 // The line editor: reads one line of keyboard stream fid (0 or 2) into line.

@@ -96,7 +96,7 @@ struct Editor {
     out[nout++] = char(c);
   }
   void Flush() {
-    if (nout > 0) syWrite(fid, syEchoFd(fid), out, size_t(nout));
+    if (nout > 0) syEchoBytes(out, size_t(nout), fid);
     nout = 0;
   }
   void Echos(const char *text) {

@@ -1,32 +1,23 @@
-// The help browser of the Unix build.  A help request names a topic: a section
-// found by (abbreviated) title in the table of contents "manual.toc", a move
-// from the current topic ("<", ">", "<<", ">>"), a step in the history of topics
-// ("-", "+"), an index search ("?word"), or one of the fixed pages (welcome
-// page, tables of chapters and sections, copyright).  Section texts are read
-// from the chapter files of the manual's LaTeX sources and turned into plain
-// text on the fly; the output is paged on the terminal.
+// The part of the help browser that both layers share.  A help request names
+// a topic: a section found by (abbreviated) title in the table of contents
+// "manual.toc", or one of the fixed pages (welcome page, tables of chapters
+// and sections, copyright); an index request searches "manual.idx".  Section
+// texts are read from the chapter files of the manual's LaTeX sources and
+// turned into plain text on the fly; the output is paged on the terminal.
 //
 // Every manual file is outside input: each line is parsed with bounds, and a
 // line that lacks what the format promises is refused, never read past.
 
-#include "system/system.h"
+#include "system/system_help.h"
 
-namespace {
-
-constexpr int kLineSize = 1024;   // longest manual line read in one piece
-constexpr int kTitleSize = 256;   // titles and headings keep 255 characters
-constexpr int kMatchSize = 1024;  // the titles of several matches
-constexpr int kNrChapters = 128;
-constexpr int kChapnameSize = 16;
-
-// The topic history: slots 0 to the last non-empty one are filled, the current
-// topic is slot syLastIndex.  Topics keep at most 63 characters.
 char syLastTopics[16][64] = {"Welcome to Zem"};
 short syLastIndex = 0;
 
+namespace {
+
 // Base names of the chapter files in chapter order, read from "manual.tex" at
 // the first section shown.
-char syChapnames[kNrChapters][kChapnameSize];
+char syChapnames[kHelpNrChapters][kHelpChapnameSize];
 
 // Lines shown since the last pause of the pager.
 int syHelpLines;
@@ -63,14 +54,9 @@ bool syCopyUpTo(char *dst, int size, const char *src, char stop) {
   return *src == stop;
 }
 
-void syCopyCut(char *dst, int size, const char *src) {
-  dst[0] = '\0';
-  SyStrncat(dst, src, size - 1);
-}
-
 // A growing output line that never overruns its buffer.
 struct SyHelpText {
-  char buf[kLineSize + 16];
+  char buf[kHelpLineSize + 16];
   int len;
   void clear() { len = 0; buf[0] = '\0'; }
   void put(char c) {
@@ -92,123 +78,7 @@ struct SyHelpText {
   }
 };
 
-// ---- output, header, pager ---------------------------------------------------
-
-// The help output goes to the echo of the input stream the request came from;
-// a request read from a file is answered on standard output.
-void syHelpPuts(const char *text, int fid) {
-  if (fid == 0 || fid == 2) {
-    syEchos(text, fid);
-  } else if (fid == 1 || fid == 3) {
-    SyFputs(text, fid);
-  } else {
-    SyFputs(text, 1);
-  }
-}
-
-// With a right text: the page's header line.  Without: "Help: " and the left
-// text, the opening of every message of the browser.
-void syHelpHeader(const char *left, const char *right, int fid) {
-  if (right == nullptr) {
-    syHelpPuts("Help: ", fid);
-    if (left != nullptr) syHelpPuts(left, fid);
-    return;
-  }
-  int width = SyNrCols < 79 ? SyNrCols : 79;
-  int total = width - 2;
-  if (total < 6) total = 6;
-  char line[96];
-  int n = 0;
-  for (int i = 0; i < 4; i++) line[n++] = ' ';
-  int leftLen = SyStrlen(left);
-  if (leftLen > total - 6) leftLen = total - 6;
-  for (int i = 0; i < leftLen; i++) line[n++] = left[i];
-  line[n++] = ' ';
-  int room = total - n - 1;  // for the underscores and the right text
-  int rightLen = SyStrlen(right);
-  if (rightLen > room) rightLen = room;
-  for (int i = 0; i < room - rightLen; i++) line[n++] = '_';
-  line[n++] = ' ';
-  for (int i = 0; i < rightLen; i++) line[n++] = right[i];
-  line[n++] = '\n';
-  line[n] = '\0';
-  syHelpPuts(line, fid);
-}
-
-// Asked before every line of a page; answers 0 when the user stops the page.
-int syHelpMore(int fid, int paging) {
-  if (syHelpLines != SyNrRows || !paging) {
-    syHelpLines++;
-    return 1;
-  }
-  static const char erase[] =
-      "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
-      "                          "
-      "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
-  syHelpPuts("    -- <space> for more --", fid);
-  int key = syGetch(fid);
-  syHelpPuts(erase, fid);
-  if (key == 'q' || key == syKeyEOF || key < 0) {  // q, or the terminal has gone
-    syHelpPuts("\n", fid);
-    return 0;
-  }
-  if (key == '\r' || key == '\n') {
-    syHelpLines = SyNrRows;
-  } else {
-    syHelpLines = 3;
-  }
-  return 1;
-}
-
-// ---- files and history -------------------------------------------------------
-
-int syHelpOpen(const char *base, const char *ext, int fid) {
-  char path[243 + kChapnameSize + 4 + 8];
-  path[0] = '\0';
-  SyStrncat(path, SyHelpname, 243);
-  SyStrncat(path, base, kChapnameSize - 1);
-  SyStrncat(path, ext, 4);
-  int file = SyFopen(path, "r");
-  if (file == -1) {
-    syHelpHeader(nullptr, nullptr, fid);
-    syHelpPuts("cannot open Help file '", fid);
-    syHelpPuts(path, fid);
-    syHelpPuts("'\n", fid);
-    syHelpPuts("maybe use the option '-h <hlpname>'?\n", fid);
-  }
-  return file;
-}
-
-void syHelpRemember(const char *text) {
-  char topic[64];
-  syCopyCut(topic, sizeof topic, text);
-  for (int i = 0; i <= syLastIndex; i++) {
-    if (SyStrcmp(syLastTopics[i], topic) == 0) {
-      // read again: it becomes the newest topic, the count stays
-      for (int k = i; k < syLastIndex; k++) syCopyCut(syLastTopics[k], 64, syLastTopics[k + 1]);
-      syCopyCut(syLastTopics[syLastIndex], 64, topic);
-      return;
-    }
-  }
-  if (syLastIndex < 15) {
-    syLastIndex++;
-    syCopyCut(syLastTopics[syLastIndex], 64, topic);
-    // the topics that '+' could have reached are gone
-    for (int k = syLastIndex + 1; k < 16; k++) syLastTopics[k][0] = '\0';
-  } else {
-    for (int k = 0; k < 15; k++) syCopyCut(syLastTopics[k], 64, syLastTopics[k + 1]);
-    syCopyCut(syLastTopics[15], 64, topic);
-  }
-}
-
 // ---- the table of contents -----------------------------------------------------
-
-struct SyTocLine {
-  int chapter;
-  int section;
-  bool dotted;  // the number had a '.', so it is no chapter line for ">>"
-  char title[kTitleSize];
-};
 
 // Reads digits, saturating far beyond any table size.
 int syReadNumber(const char **p) {
@@ -234,9 +104,7 @@ bool syHelpParseToc(const char *line, SyTocLine *entry) {
   return syCopyUpTo(entry->title, sizeof entry->title, p, '}');
 }
 
-void syHelpTocGarbage(int fid) {
-  syHelpHeader("contentsline is garbage in 'manual.toc'", nullptr, fid);
-}
+void syHelpTocGarbage(int fid) { syHelpMessage("contentsline is garbage in 'manual.toc'", fid); }
 
 enum { kNoMatch, kPartial, kExact };
 
@@ -264,89 +132,23 @@ int syHelpMatch(const char *topic, const char *title) {
 
 void syAppendMatch(char *matches, const char *title) {
   int len = SyStrlen(matches);
-  if (len > 0 && len < kMatchSize - 1) {
+  if (len > 0 && len < kHelpMatchSize - 1) {
     matches[len++] = '\n';
     matches[len] = '\0';
   }
-  SyStrncat(matches, title, kMatchSize - 1 - len);
-}
-
-// Answers the number of sections that match the topic, the single result in
-// *result, the titles of several in matches; a negative number when a message
-// was printed.  On an exact match the direction moves the result.
-int syHelpFindSection(const char *topic, int direction, int fid, SyTocLine *result, char *matches) {
-  matches[0] = '\0';
-  int toc = syHelpOpen("manual", ".toc", fid);
-  if (toc == -1) return -1;
-  SyTocLine current, previous, chapter;
-  bool havePrevious = false, haveChapter = false;
-  char line[kLineSize];
-  int count = 0;
-  while (SyFgets(line, sizeof line, toc) != nullptr) {
-    if (!syHelpParseToc(line, &current)) {
-      syHelpTocGarbage(fid);
-      SyFclose(toc);
-      return -2;
-    }
-    int match = syHelpMatch(topic, current.title);
-    if (match == kExact) {
-      const char *limit = nullptr;
-      if (direction == 0) {
-        *result = current;
-      } else if (direction == -1) {
-        if (havePrevious) *result = previous;
-        else limit = "the last section is the first one\n";
-      } else if (direction == -2) {
-        if (haveChapter) *result = chapter;
-        else limit = "the last section is the first one\n";
-      } else {
-        for (;;) {
-          if (SyFgets(line, sizeof line, toc) == nullptr) {
-            limit = direction == 1 ? "the last section is the last one\n"
-                                   : "the last section is in the last chapter\n";
-            break;
-          }
-          if (!syHelpParseToc(line, result)) {
-            syHelpTocGarbage(fid);
-            SyFclose(toc);
-            return -2;
-          }
-          if (direction == 1 || !result->dotted) break;
-        }
-      }
-      SyFclose(toc);
-      if (limit != nullptr) {
-        syHelpHeader(limit, nullptr, fid);
-        return -3;
-      }
-      return 1;
-    }
-    if (match == kPartial) {
-      *result = current;
-      count++;
-      syAppendMatch(matches, current.title);
-    }
-    previous = current;
-    havePrevious = true;
-    if (current.section == 0) {
-      chapter = current;
-      haveChapter = true;
-    }
-  }
-  SyFclose(toc);
-  return count;
+  SyStrncat(matches, title, kHelpMatchSize - 1 - len);
 }
 
 // ---- section texts -------------------------------------------------------------
 
 int syHelpChapterNames(int fid) {
-  int file = syHelpOpen("manual", ".tex", fid);
+  int file = syHelpOpen(SyHelpTex, "manual", fid);
   if (file == -1) return 0;
-  char line[kLineSize];
+  char line[kHelpLineSize];
   int n = 0;
-  while (n < kNrChapters && SyFgets(line, sizeof line, file) != nullptr) {
+  while (n < kHelpNrChapters && SyFgets(line, sizeof line, file) != nullptr) {
     if (syStartsWith(line, "\\Include{")) {
-      syCopyUpTo(syChapnames[n], kChapnameSize, line + 9, '}');
+      syCopyUpTo(syChapnames[n], kHelpChapnameSize, line + 9, '}');
       n++;
     }
   }
@@ -403,39 +205,191 @@ void syHelpConvert(const char *line, int *state, SyHelpText *out) {
   out->endLine();
 }
 
+// ---- index ---------------------------------------------------------------------
+
+// The text of an index line: from column 12 on, empty for a shorter line.
+const char *syIndexText(const char *line) {
+  for (int i = 0; i < 12; i++) {
+    if (line[i] == '\0') return line + i;
+  }
+  return line + 12;
+}
+
+// Whether the word occurs in the text (to its line end), letters without
+// regard to case.
+bool syIndexFind(const char *word, const char *text) {
+  int wordLen = SyStrlen(word);
+  int textLen = 0;
+  while (text[textLen] != '\0' && text[textLen] != '\n') textLen++;
+  for (int start = 0; start + wordLen <= textLen; start++) {
+    int k = 0;
+    while (k < wordLen && syHelpSame(word[k], text[start + k])) k++;
+    if (k == wordLen) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- output and pager ------------------------------------------------------------
+
+void syCopyCut(char *dst, int size, const char *src) {
+  dst[0] = '\0';
+  SyStrncat(dst, src, size - 1);
+}
+
+void syHelpMessage(const char *text, int fid) {
+  syHelpPuts("Help: ", fid);
+  syHelpPuts(text, fid);
+}
+
+int syHelpMore(int fid, int paging) {
+  if (syHelpLines != SyNrRows || !paging) {
+    syHelpLines++;
+    return 1;
+  }
+  static const char erase[] =
+      "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
+      "                          "
+      "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+  syHelpPuts("    -- <space> for more --", fid);
+  int key = syGetch(fid);
+  syHelpPuts(erase, fid);
+  if (key == 'q' || key == syKeyEOF || key < 0) {  // q, or the terminal has gone
+    syHelpPuts("\n", fid);
+    return 0;
+  }
+  if (key == '\r' || key == '\n') {
+    syHelpLines = SyNrRows;
+  } else {
+    syHelpLines = 3;
+  }
+  return 1;
+}
+
+// ---- the table of contents -------------------------------------------------------
+
+int syHelpFindSection(const char *topic, int direction, int fid, SyTocLine *result, char *matches) {
+  matches[0] = '\0';
+  int toc = syHelpOpen(SyHelpToc, "manual", fid);
+  if (toc == -1) return -1;
+  SyTocLine current, previous, chapter;
+  bool havePrevious = false, haveChapter = false;
+  char line[kHelpLineSize];
+  int count = 0;
+  while (SyFgets(line, sizeof line, toc) != nullptr) {
+    if (!syHelpParseToc(line, &current)) {
+      syHelpTocGarbage(fid);
+      SyFclose(toc);
+      return -2;
+    }
+    int match = syHelpMatch(topic, current.title);
+    if (match == kExact) {
+      const char *limit = nullptr;
+      if (direction == 0) {
+        *result = current;
+      } else if (direction == -1) {
+        if (havePrevious) *result = previous;
+        else limit = "the last section is the first one\n";
+      } else if (direction == -2) {
+        if (haveChapter) *result = chapter;
+        else limit = "the last section is the first one\n";
+      } else {
+        for (;;) {
+          if (SyFgets(line, sizeof line, toc) == nullptr) {
+            limit = direction == 1 ? "the last section is the last one\n"
+                                   : "the last section is in the last chapter\n";
+            break;
+          }
+          if (!syHelpParseToc(line, result)) {
+            syHelpTocGarbage(fid);
+            SyFclose(toc);
+            return -2;
+          }
+          if (direction == 1 || !result->dotted) break;
+        }
+      }
+      SyFclose(toc);
+      if (limit != nullptr) {
+        syHelpMessage(limit, fid);
+        return -3;
+      }
+      return 1;
+    }
+    if (match == kPartial) {
+      *result = current;
+      count++;
+      syAppendMatch(matches, current.title);
+    }
+    previous = current;
+    havePrevious = true;
+    if (current.section == 0) {
+      chapter = current;
+      haveChapter = true;
+    }
+  }
+  SyFclose(toc);
+  return count;
+}
+
+bool syHelpContents(bool sections, int fid, int paging) {
+  int toc = syHelpOpen(SyHelpToc, "manual", fid);
+  if (toc == -1) return false;
+  syHelpHeader(sections ? "Table of Sections" : "Table of Chapters", "Table of Contents", fid);
+  syHelpLines = 2;
+  char line[kHelpLineSize];
+  SyTocLine entry;
+  SyHelpText out;
+  bool whole = true;
+  while (SyFgets(line, sizeof line, toc) != nullptr) {
+    if (!syHelpParseToc(line, &entry)) {
+      syHelpTocGarbage(fid);
+      whole = false;
+      break;
+    }
+    if (entry.section != 0 && !sections) continue;
+    if (!syHelpMore(fid, paging)) break;
+    out.clear();
+    out.puts(entry.section != 0 ? "        " : "    ");
+    out.puts(entry.title);
+    out.put('\n');
+    syHelpPuts(out.buf, fid);
+  }
+  SyFclose(toc);
+  return whole;
+}
+
+// ---- section texts -----------------------------------------------------------------
+
 void syHelpShowSection(int chapter, int section, char *chapterTitle, const char *title, int fid, int paging) {
   if (syChapnames[0][0] == '\0' && !syHelpChapterNames(fid)) return;
-  if (chapter < 1 || chapter > kNrChapters || syChapnames[chapter - 1][0] == '\0') {
+  if (chapter < 1 || chapter > kHelpNrChapters || syChapnames[chapter - 1][0] == '\0') {
     // the table of contents names a chapter that "manual.tex" does not list
-    syHelpHeader("'manual.tex' names no chapter file for '", nullptr, fid);
+    syHelpMessage("'manual.tex' names no chapter file for '", fid);
     syHelpPuts(title, fid);
     syHelpPuts("'\n", fid);
     return;
   }
   const char *base = syChapnames[chapter - 1];
-  int file = syHelpOpen(base, ".tex", fid);
+  int file = syHelpOpen(SyHelpChapter, base, fid);
   if (file == -1) return;
 
-  char heading[kTitleSize];
+  char heading[kHelpTitleSize];
   syCopyCut(heading, sizeof heading, section != 0 ? "\\Section{" : "\\Chapter{");
-  SyStrncat(heading, title, kTitleSize - 1 - SyStrlen(heading));
+  SyStrncat(heading, title, kHelpTitleSize - 1 - SyStrlen(heading));
   int headingLen = SyStrlen(heading);
 
-  char line[kLineSize];
+  char line[kHelpLineSize];
   bool found = false;
   while (SyFgets(line, sizeof line, file) != nullptr) {
-    if (syStartsWith(line, "\\Chapter{")) syCopyUpTo(chapterTitle, kTitleSize, line + 9, '}');
+    if (syStartsWith(line, "\\Chapter{")) syCopyUpTo(chapterTitle, kHelpTitleSize, line + 9, '}');
     if (syStartsWith(line, heading) && line[headingLen] == '}') {
       found = true;
       break;
     }
   }
   if (!found) {
-    syHelpHeader("could not find section '", nullptr, fid);
-    syHelpPuts(title, fid);
-    syHelpPuts("' in chapter file '", fid);
-    syHelpPuts(base, fid);
-    syHelpPuts(".tex'\n", fid);
+    syHelpNoSection(title, base, fid);
     SyFclose(file);
     return;
   }
@@ -465,35 +419,13 @@ void syHelpShowSection(int chapter, int section, char *chapterTitle, const char 
 
 // ---- index and copyright -----------------------------------------------------------
 
-// The text of an index line: from column 12 on, empty for a shorter line.
-const char *syIndexText(const char *line) {
-  for (int i = 0; i < 12; i++) {
-    if (line[i] == '\0') return line + i;
-  }
-  return line + 12;
-}
-
-// Whether the word occurs in the text (to its line end), letters without
-// regard to case.
-bool syIndexFind(const char *word, const char *text) {
-  int wordLen = SyStrlen(word);
-  int textLen = 0;
-  while (text[textLen] != '\0' && text[textLen] != '\n') textLen++;
-  for (int start = 0; start + wordLen <= textLen; start++) {
-    int k = 0;
-    while (k < wordLen && syHelpSame(word[k], text[start + k])) k++;
-    if (k == wordLen) return true;
-  }
-  return false;
-}
-
 void syHelpIndex(const char *word, int fid, int paging) {
-  int file = syHelpOpen("manual", ".idx", fid);
+  int file = syHelpOpen(SyHelpIndexFile, "manual", fid);
   if (file == -1) return;
   syHelpHeader(word, "Index", fid);
   syHelpLines = 2;
-  char line[kLineSize];
-  char entry[kLineSize];
+  char line[kHelpLineSize];
+  char entry[kHelpLineSize];
   bool haveEntry = false;
   SyHelpText out;
   while (SyFgets(line, sizeof line, file) != nullptr) {
@@ -518,7 +450,7 @@ void syHelpIndex(const char *word, int fid, int paging) {
     out.puts("    ");
     out.puts(entry);
     if (!syStartsWith(text, entry)) {
-      char sub[kLineSize];
+      char sub[kHelpLineSize];
       syCopyUpTo(sub, sizeof sub, text, '}');
       out.puts(" (");
       out.puts(sub);
@@ -531,13 +463,12 @@ void syHelpIndex(const char *word, int fid, int paging) {
   SyFclose(file);
 }
 
-void syHelpCopyright(int fid, int paging) {
-  syHelpRemember("Copyright");
-  int file = syHelpOpen("copyrigh", ".tex", fid);
-  if (file == -1) return;
+bool syHelpCopyright(int fid, int paging) {
+  int file = syHelpOpen(SyHelpCopyrightFile, "copyrigh", fid);
+  if (file == -1) return false;
   syHelpHeader("Copyright", "Copyright", fid);
   syHelpLines = 2;
-  char line[kLineSize];
+  char line[kHelpLineSize];
   SyHelpText out;
   while (SyFgets(line, sizeof line, file) != nullptr) {
     if (line[0] == '%' || syStartsWith(line, "\\thispagestyle")) continue;
@@ -563,6 +494,7 @@ void syHelpCopyright(int fid, int paging) {
     syHelpPuts(out.buf, fid);
   }
   SyFclose(file);
+  return true;
 }
 
 // ---- fixed pages -------------------------------------------------------------------
@@ -596,76 +528,6 @@ void syHelpWelcome(int fid) {
   for (const char *piece : text) syHelpPuts(piece, fid);
 }
 
-// The table of chapters (sections false) or of chapters and sections.
-void syHelpContents(bool sections, int fid, int paging) {
-  syHelpRemember(sections ? "Sections" : "Chapters");
-  int toc = syHelpOpen("manual", ".toc", fid);
-  if (toc == -1) return;
-  syHelpHeader(sections ? "Table of Sections" : "Table of Chapters", "Table of Contents", fid);
-  syHelpLines = 2;
-  char line[kLineSize];
-  SyTocLine entry;
-  SyHelpText out;
-  while (SyFgets(line, sizeof line, toc) != nullptr) {
-    if (!syHelpParseToc(line, &entry)) {
-      syHelpTocGarbage(fid);
-      break;
-    }
-    if (entry.section != 0 && !sections) continue;
-    if (!syHelpMore(fid, paging)) break;
-    out.clear();
-    out.puts(entry.section != 0 ? "        " : "    ");
-    out.puts(entry.title);
-    out.put('\n');
-    syHelpPuts(out.buf, fid);
-  }
-  SyFclose(toc);
-}
-
-// ---- dispatch ----------------------------------------------------------------------
-
-void syHelpIndexRequest(const char *text, int fid, int paging) {
-  while (*text == ' ') text++;
-  char topic[64] = "?";
-  SyStrncat(topic, text, 62);
-  syHelpRemember(topic);
-  syHelpIndex(text, fid, paging);
-}
-
-void syHelpTopic(const char *topic, int direction, int fid, int paging) {
-  if (SyStrcmp(topic, "Welcome to Zem") == 0) {
-    syHelpWelcome(fid);
-  } else if (SyStrcmp(topic, "chapters") == 0 || SyStrcmp(topic, "Chapters") == 0) {
-    syHelpContents(false, fid, paging);
-  } else if (SyStrcmp(topic, "sections") == 0 || SyStrcmp(topic, "Sections") == 0) {
-    syHelpContents(true, fid, paging);
-  } else if (SyStrcmp(topic, "copyright") == 0 || SyStrcmp(topic, "Copyright") == 0) {
-    syHelpCopyright(fid, paging);
-  } else if (topic[0] == '?') {
-    // an index request taken from the history is searched again
-    syHelpIndexRequest(topic + 1, fid, paging);
-  } else {
-    SyTocLine result;
-    char matches[kMatchSize];
-    int count = syHelpFindSection(topic, direction, fid, &result, matches);
-    if (count < 0) return;
-    if (count == 1) {
-      char chapterTitle[kTitleSize] = "";
-      syHelpShowSection(result.chapter, result.section, chapterTitle, result.title, fid, paging);
-    } else if (count > 1) {
-      syHelpHeader(topic, nullptr, fid);
-      syHelpPuts("Several sections match this topic:\n", fid);
-      syHelpPuts(matches, fid);
-      syHelpPuts("\n", fid);
-    } else {
-      syHelpHeader(topic, nullptr, fid);
-      syHelpPuts("no section with this name was found\n", fid);
-    }
-  }
-}
-
-// The help directory defaults to the library path with its last "lib" turned
-// into "doc" (the first three characters when there is none).
 void syHelpDefaultName() {
   int len = 0;
   while (len < 255 && SyLibname[len] != '\0') {
@@ -680,61 +542,4 @@ void syHelpDefaultName() {
   SyHelpname[i + 1] = 'o';
   SyHelpname[i + 2] = 'c';
   if (i + 3 > len) SyHelpname[i + 3] = '\0';
-}
-
-}  // namespace
-
-void SyHelp(const char *topic, int fid) {
-  int paging = (syLineEdit == 1 && syStartraw(fid)) ? 1 : 0;
-  syWinPut(fid, "@h", "");
-  if (SyHelpname[0] == '\0') syHelpDefaultName();
-  while (*topic == ' ') topic++;
-
-  // the history moves while a topic is shown: work on a copy of the current one
-  char current[64];
-  syCopyCut(current, sizeof current, syLastTopics[syLastIndex]);
-
-  if (topic[0] == '\0') {
-    syHelpTopic(current, 0, fid, paging);
-  } else if (SyStrcmp(topic, "<") == 0) {
-    syHelpTopic(current, -1, fid, paging);
-  } else if (SyStrcmp(topic, ">") == 0) {
-    syHelpTopic(current, 1, fid, paging);
-  } else if (SyStrcmp(topic, "<<") == 0) {
-    syHelpTopic(current, -2, fid, paging);
-  } else if (SyStrcmp(topic, ">>") == 0) {
-    syHelpTopic(current, 2, fid, paging);
-  } else if (topic[0] == '-') {
-    int index = syLastIndex;
-    for (const char *p = topic; *p == '-' && index >= 0; p++) index--;
-    if (index < 0) {
-      syLastIndex = 0;
-      syHelpHeader("'", nullptr, fid);
-      syHelpPuts(syLastTopics[0], fid);
-      syHelpPuts("'is the first help section available\n", fid);
-    } else {
-      syLastIndex = static_cast<short>(index);
-      syCopyCut(current, sizeof current, syLastTopics[syLastIndex]);
-      syHelpTopic(current, 0, fid, paging);
-    }
-  } else if (topic[0] == '+') {
-    for (const char *p = topic; *p == '+'; p++) {
-      if (syLastIndex <= 14 && syLastTopics[syLastIndex][0] != '\0') syLastIndex++;
-    }
-    if (syLastIndex <= 15 && syLastTopics[syLastIndex][0] != '\0') {
-      syCopyCut(current, sizeof current, syLastTopics[syLastIndex]);
-      syHelpTopic(current, 0, fid, paging);
-    } else {
-      if (syLastIndex > 0) syLastIndex--;
-      syHelpHeader("'", nullptr, fid);
-      syHelpPuts(syLastTopics[syLastIndex], fid);
-      syHelpPuts("' was the last help section you have read so far\n", fid);
-    }
-  } else if (topic[0] == '?') {
-    syHelpIndexRequest(topic + 1, fid, paging);
-  } else {
-    syHelpTopic(topic, 0, fid, paging);
-  }
-
-  if (paging) syStopraw(fid);
 }

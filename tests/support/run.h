@@ -16,13 +16,17 @@ struct RunResult {
   int status = -1;  // the exit code, or 128 + the signal
 };
 
+// With detach the child runs in a session of its own, without a controlling
+// terminal.
 inline RunResult RunProgram(const std::string &program, const std::vector<std::string> &args,
-                            const std::string &input, const std::vector<std::string> &env = {}) {
+                            const std::string &input, const std::vector<std::string> &env = {},
+                            bool detach = false) {
   RunResult r;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
   pid_t pid = fork();
   if (pid == 0) {
+    if (detach) setsid();
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);

@@ -17,20 +17,24 @@
 
 struct Terminal {
   int master = -1;
+  int input = -1;  // the write end of the program's standard input, when it is a pipe
   pid_t pid = -1;
   std::string screen;  // everything written to the terminal, without '\r'
   size_t seen = 0;     // how much of it the test has waited for
 
   // Starts program with args, its standard input, output and error on the
   // terminal (which becomes its controlling terminal).  A terminal of cols
-  // columns and rows rows reports that size; with 0 it reports none.
+  // columns and rows rows reports that size; with 0 it reports none.  With
+  // pipeInput the standard input is a pipe that feed() writes to instead.
   Terminal(const std::string &program, const std::vector<std::string> &args, int cols = 0,
-           int rows = 0) {
+           int rows = 0, bool pipeInput = false) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const char *slaveName = ptsname(master);
     if (slaveName == nullptr) return;
     std::string name = slaveName;
+    int in[2] = {-1, -1};
+    if (pipeInput && pipe(in) != 0) return;
     pid = fork();
     if (pid == 0) {
       setsid();
@@ -40,10 +44,14 @@ struct Terminal {
       size.ws_col = static_cast<unsigned short>(cols);
       size.ws_row = static_cast<unsigned short>(rows);
       ioctl(slave, TIOCSWINSZ, &size);
-      dup2(slave, 0);
+      dup2(pipeInput ? in[0] : slave, 0);
       dup2(slave, 1);
       dup2(slave, 2);
       if (slave > 2) close(slave);
+      if (pipeInput) {
+        close(in[0]);
+        close(in[1]);
+      }
       close(master);
       std::vector<char *> argv;
       argv.push_back(const_cast<char *>(program.c_str()));
@@ -51,6 +59,10 @@ struct Terminal {
       argv.push_back(nullptr);
       execv(program.c_str(), argv.data());
       _exit(127);
+    }
+    if (pipeInput) {
+      close(in[0]);
+      input = in[1];
     }
   }
 
@@ -60,6 +72,7 @@ struct Terminal {
       waitpid(pid, nullptr, 0);
     }
     if (master >= 0) close(master);
+    closeInput();
   }
 
   Terminal(const Terminal &) = delete;
@@ -112,6 +125,17 @@ struct Terminal {
   void type(const std::string &keys) const {
     ssize_t n = write(master, keys.data(), keys.size());
     (void)n;
+  }
+
+  // Writes to the program's standard input when it is a pipe; closing it
+  // ends that input.
+  void feed(const std::string &text) const {
+    ssize_t n = write(input, text.data(), text.size());
+    (void)n;
+  }
+  void closeInput() {
+    if (input >= 0) close(input);
+    input = -1;
   }
 
   // Reads to the end of the output and answers the exit status; -1 when the
