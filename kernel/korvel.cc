@@ -286,26 +286,31 @@ void GrowSpace(uint64_t need, int type, uint32_t size) {
   FreeRec()->size += uint32_t(ask);
 }
 
-// After a collection for want of a handle: true when the handle area must
-// grow, because fewer than 20000 handles are free, or fewer than one for
-// every 32 bytes of bags.  Each collection marks all live data: with few
-// free handles beside much of it, collections would follow each other after
-// a few allocations and mark it all again each time, as GrowSpace says for
-// the space.
-bool FewFreeHandles() {
+// After a collection for want of a handle that left 20000 handles or more:
+// true when they are fewer than one for every 32 bytes of bags, so that the
+// handle area should grow all the same.  Each collection marks all live
+// data: with few free handles beside much of it, collections would follow
+// each other after a few allocations and mark it all again each time, as
+// GrowSpace says for the space.
+bool FewHandlesForLiveData() {
   uint64_t bagBytes = FreeRec()->data - FirstBag;
-  return NrFreeHandles < EnoughFreeHandles || uint64_t(NrFreeHandles) * 32 < bagBytes;
+  return uint64_t(NrFreeHandles) * 32 < bagBytes;
 }
 
-// Grows the handle area by about its own size, sliding every bag up.
-void GrowHandles(int type, uint32_t size) {
+// Grows the handle area by about its own size, sliding every bag up.  A
+// growth that is not needed for the bag at hand (optional) is left out when
+// it cannot get its space.
+void GrowHandles(int type, uint32_t size, bool optional = false) {
   uint64_t g = FirstBag;
   uint64_t free = FreeRec()->size;
   if (free < g) {
     uint64_t ask = g;
     if (!GetMore(ask)) {
       ask = Round1024(g - free);
-      if (!GetMore(ask)) Fatal("has no handle", type, size);
+      if (!GetMore(ask)) {
+        if (optional) return;
+        Fatal("has no handle", type, size);
+      }
     }
     FreeRec()->size += uint32_t(ask);
   }
@@ -609,7 +614,10 @@ Handle NewBagSlow(int type, uint32_t size) {
   uint64_t need = uint64_t(size) + 4;
   if (!IsResizeCall && FreeHandle == 0) {
     CollectGarb();
-    if (FewFreeHandles()) GrowHandles(type, size);
+    if (NrFreeHandles < EnoughFreeHandles)
+      GrowHandles(type, size);
+    else if (FewHandlesForLiveData())
+      GrowHandles(type, size, true);
     GrowSpace(need, type, size);
   }
   if (FreeRec()->size < need) {

@@ -530,6 +530,38 @@ TEST_F(Korvel, TheHandleAreaGrowsWhenFewHandlesServeMuchLiveData) {
   EXPECT_EQ(FirstBag, 2 * first);
   EXPECT_GE(uint64_t(NrFreeHandles) * 32, uint64_t(40) * records);
   KorvelCheck(true);
+
+  // That growth is left out, without a failure, when it cannot get the
+  // space it needs: here the free space is less than the handle area and
+  // the workspace may not grow.
+  EnterKernel();
+  Handle more = NewBag(TString, 40 * (FirstBag / 12));
+  ExitKernel(more);
+  CollectGarb();
+  ASSERT_GE(NrFreeHandles, 20000);
+  // The root list grows first to hold a level of all the free handles, so
+  // that it needs no space later.
+  EnterKernel();
+  for (int32_t i = NrFreeHandles; i > 1; i--) NewBag(TString, 0);
+  ExitKernel(0);
+  CollectGarb();
+  uint32_t keep = FirstBag / 2;
+  ASSERT_GT(FreeBytes(), keep + 4);
+  EnterKernel();
+  Handle filler = NewBag(TString, FreeBytes() - keep - 4);
+  ExitKernel(filler);
+  EnterKernel();
+  while (NrFreeHandles > 0) NewBag(TString, 0);
+  ExitKernel(0);
+  uint64_t saved = WsLimit;
+  WsLimit = TotalBytes();
+  first = FirstBag;
+  Handle h = NewBag(TString, 3);
+  WsLimit = saved;
+  EXPECT_EQ(FirstBag, first);
+  EXPECT_LT(FreeBytes(), FirstBag);
+  EXPECT_TRUE(AllZero(h));
+  KorvelCheck(true);
 }
 
 // CloseLevel closes the level whose first slot it is given, as ExitKernel
