@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "system/system.h"
@@ -26,6 +27,9 @@ volatile sig_atomic_t syKeyIsRaw = 0;  // syKeySaved must be given back
 // Bytes read from the terminal and not yet taken as keys.
 unsigned char syKeyBuf[256];
 int syKeyHead = 0, syKeyTail = 0;
+
+// The tick of the coarse clock in which kbhit last asked the terminal.
+struct timespec syKeyAsked = {-1, 0};
 
 // The dispositions found for the signals whose default ends the program.
 constexpr int syFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGABRT,
@@ -63,7 +67,8 @@ void syCatchFatalSignals() {
 
 // Reads more bytes of the terminal into the buffer: with wait until at least
 // one has come, otherwise only those already waiting.  Answers whether any
-// came; the end of the terminal is remembered.
+// came; the end of the terminal is remembered.  A NUL byte is no key and is
+// dropped, so that a waiting byte is always a key.
 bool syKeyFill(bool wait) {
   if (syKeyFd < 0 || syKeyEnded) return false;
   if (syKeyHead > 0) {
@@ -79,8 +84,12 @@ bool syKeyFill(bool wait) {
   for (;;) {
     ssize_t n = read(syKeyFd, syKeyBuf + syKeyTail, sizeof syKeyBuf - size_t(syKeyTail));
     if (n > 0) {
-      syKeyTail += int(n);
-      return true;
+      int from = syKeyTail;
+      for (ssize_t i = 0; i < n; i++)
+        if (syKeyBuf[from + i] != 0) syKeyBuf[syKeyTail++] = syKeyBuf[from + i];
+      if (syKeyTail > from) return true;
+      if (!wait) return false;
+      continue;
     }
     if (n < 0 && errno == EINTR) continue;
     syKeyEnded = true;
@@ -176,18 +185,23 @@ void TakeKeyboard() {
   if (syKeyFd >= 0 && !syKeyIsRaw && tcsetattr(syKeyFd, TCSANOW, &syKeyRaw) == 0) syKeyIsRaw = 1;
 }
 
+// Asking the terminal is a system call, which costs as much as a few hundred
+// steps of a loop that polls: it is asked at most once per tick of the coarse
+// clock (a few milliseconds), whose reading costs no system call.
 int kbhit() {
   if (syKeyHead < syKeyTail) return 1;
+  if (syKeyFd < 0 || syKeyEnded) return 0;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (now.tv_sec == syKeyAsked.tv_sec && now.tv_nsec == syKeyAsked.tv_nsec) return 0;
+  syKeyAsked = now;
   return syKeyFill(false) ? 1 : 0;
 }
 
 int getkey() {
-  for (;;) {
-    if (syKeyHead == syKeyTail && !syKeyFill(true)) return syKeyEOF;
-    int c = syKeyBuf[syKeyHead++];
-    if (c == 0) continue;  // a NUL byte is no key
-    return c == 27 ? syEscapeKey() : c;
-  }
+  if (syKeyHead == syKeyTail && !syKeyFill(true)) return syKeyEOF;
+  int c = syKeyBuf[syKeyHead++];
+  return c == 27 ? syEscapeKey() : c;
 }
 
 void *sbrk(int64_t increment) {

@@ -8,6 +8,9 @@
 //   count    three times: waits until a key is waiting, then calls SyIsIntr
 //            until it answers 1 and reports the number of that call,
 //            counted from the first call of the run
+//   typeahead  waits until a key is waiting, calls SyIsIntr for a while,
+//            then reads keys with syGetch until 'q' and reports how many
+//            came before it
 //   nopoll   waits until the terminal holds a line, calls SyIsIntr 1000
 //            times, then reads the line itself and reports it with the
 //            number of calls that answered 1
@@ -63,6 +66,15 @@ int main(int argc, char **argv) {
       while (SyIsIntr() == 0 && calls < 1000000);
       Report("interrupt at " + std::to_string(calls));
     }
+  } else if (what == "typeahead") {
+    Report("ready");
+    if (!WaitUntil([] { return dos::kbhit() != 0; })) return 1;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < end) SyIsIntr();
+    Report("polled");
+    int keys = 0;
+    for (int key = syGetch(0); key != 'q' && key != syKeyEOF; key = syGetch(0)) keys++;
+    Report("keys " + std::to_string(keys));
   } else if (what == "nopoll") {
     int tty = open("/dev/tty", O_RDONLY);
     if (tty < 0) return 1;

@@ -89,7 +89,7 @@ TEST(DosHelp, HeadersToTheColumn) {
   }
   // A section title keeps 40 characters; the chapter title ends in column 77.
   TempDir dir;
-  std::string longTitle = "A Section Title Far Longer Than Forty Characters";
+  std::string longTitle = "A Section Title Far Longer Than Forty Characters, Even Longer Than Sixty-Three";
   std::string longChapter = "A Chapter Title So Long That It Leaves No Room At All For Any Underscores Here";
   dir.write("manual.toc", "\\contentsline {chapter}{\\numberline {1}Alpha}{1}\n"
                           "\\contentsline {section}{\\numberline {1.1}" + longTitle + "}{1}\n"
@@ -102,6 +102,9 @@ TEST(DosHelp, HeadersToTheColumn) {
             "    L.\n"
             "    Beta  A Chapter Title So Long That It Leaves No Room At All For Any Under\n"
             "    B.\n");
+  // The ring keeps 63 characters of a title.
+  EXPECT_EQ(Heads(HelpLines("?A Section\n?+\n", dir.dir()))[1],
+            "Help: '" + longTitle.substr(0, 63) + "' was the last help section you have read so far");
 }
 
 // The fixture's sixteen pages besides the welcome page, in the order shown.

@@ -132,6 +132,20 @@ TEST(DosKeyboard, InterruptPollCounting) {
   }
 }
 
+// Keys typed during a computation are echoed and kept, 255 at most; the
+// rest are dropped.
+TEST(DosKeyboard, TypeaheadKeepsAtMost255Keys) {
+  Terminal t(Keys, {"typeahead", "-q", "-r"});
+  ASSERT_GT(t.pid, 0);
+  ASSERT_TRUE(t.waitFor("ready\n")) << t.screen;
+  t.type(std::string(300, 'a'));
+  ASSERT_TRUE(t.waitFor("polled\n")) << t.screen;
+  EXPECT_EQ(t.screen.substr(t.screen.find("ready\n") + 6), std::string(255, 'a') + "polled\n");
+  t.type("q");
+  EXPECT_TRUE(t.waitFor("keys 255\n")) << t.screen;
+  EXPECT_EQ(t.finish(), 0);
+}
+
 // With "-n" the keyboard is never opened: the terminal keeps its modes, and
 // a line typed while SyIsIntr is called is still there to be read.
 TEST(DosKeyboard, NoPollingWithOptionN) {

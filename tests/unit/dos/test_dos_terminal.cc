@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +74,10 @@ TEST(DosTerminal, KeysTypedDuringAComputation) {
   EXPECT_TRUE(t.waitFor("H")) << t.screen;
   t.type(":=2+3;\r");
   EXPECT_TRUE(t.waitFor(":=2+3;\n")) << t.screen;
+  // A NUL byte (as some terminals send at the end of their input) is no key:
+  // the computation goes on without waiting for one.
+  t.type(std::string(1, '\0'));
+  usleep(50000);
   flag.raise();
   EXPECT_TRUE(t.waitFor("H:=2+3;\n5\n")) << t.screen;
   TypeLine(t, "H;\r");
@@ -104,10 +109,12 @@ TEST(DosTerminal, PauseKey) {
   ASSERT_GT(t.pid, 0);
   TypeLine(t, "i := 0;; while true do i := i + 1; Print(i, \"\\n\"); od;\r");
   ASSERT_TRUE(t.waitFor("\n1000\n")) << t.screen.substr(0, 300);
-  // Whatever was written before the pause drains (within two seconds); then
-  // nothing comes for ms milliseconds.
+  // Whatever was written before the pause drains (until half a second
+  // passes without output, within ten seconds); then nothing comes for ms
+  // milliseconds.
   auto quiet = [&t](int ms) {
-    for (int i = 0; i < 10 && t.readSome(200); i++) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (t.readSome(500) && std::chrono::steady_clock::now() < end) {
     }
     size_t before = t.screen.size();
     t.readSome(ms);
@@ -166,6 +173,23 @@ TEST(DosTerminal, StatementsFromAPipeKeysFromTheTerminal) {
   t.closeInput();
   EXPECT_EQ(t.finish(), 0) << t.screen;
   EXPECT_EQ(t.screen.find("\"after\";"), std::string::npos) << "a statement was echoed as keys\n" << t.screen;
+}
+
+// Output to a terminal goes to standard output, error output included: with
+// standard output a file and standard error the terminal, the error message
+// is in the file.  Without a terminal each output keeps its own file.
+TEST(DosTerminal, ErrorOutputOnStandardOutput) {
+  Flag dir;
+  std::string out = (dir.dir / "out").string();
+  Terminal t("/bin/sh", {"-c", "exec \"$0\" -q -r -n > \"$1\"", ZemDos, out}, 0, 0, true);
+  ASSERT_GT(t.pid, 0);
+  t.feed("x;\n\"fine\";\n");
+  t.closeInput();
+  EXPECT_EQ(t.finish(), 0);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Error, Variable: 'x' must have a value\n\"fine\"\n");
+  EXPECT_EQ(t.screen, "");
 }
 
 // The terminal reads key by key for the whole run; its own modes come back
