@@ -17,6 +17,7 @@
   X(InitPermutat)  /* permutations */                  \
   X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
+  X(InitTietze)    /* Tietze transformations */        \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitSet)       /* sets */                          \
