@@ -157,6 +157,15 @@ struct Terminal {
     return total;
   }
 
+  // How many reads the program has made so far, of its terminal or of
+  // anything else.
+  long reads() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 6, "syscr:") == 0) return atol(line.c_str() + 6);
+    return -1;
+  }
+
   // Waits until the program waits for keys, reading its output meanwhile.
   bool waitReading(int milliseconds = 30000) {
     return waitUntil([this] { return reading(); }, milliseconds);

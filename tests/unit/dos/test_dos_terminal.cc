@@ -75,9 +75,11 @@ TEST(DosTerminal, KeysTypedDuringAComputation) {
   t.type(":=2+3;\r");
   EXPECT_TRUE(t.waitFor(":=2+3;\n")) << t.screen;
   // A NUL byte (as some terminals send at the end of their input) is no key:
-  // the computation goes on without waiting for one.
+  // the computation goes on without waiting for one, once the poll has read
+  // it (the loop reads nothing else).
+  long reads = t.reads();
   t.type(std::string(1, '\0'));
-  usleep(50000);
+  ASSERT_TRUE(t.waitUntil([&t, reads] { return t.reads() > reads; })) << "the NUL byte was not read";
   flag.raise();
   EXPECT_TRUE(t.waitFor("H:=2+3;\n5\n")) << t.screen;
   TypeLine(t, "H;\r");
