@@ -285,8 +285,10 @@ void RunDeductions(SubgenTrace traceSubgen, RelatorTrace traceRelator) {
 
 void UnbindSubgen(Handle subgens, int k) {
   Handle *w = WritableWords(subgens);
-  w[k] = 0;
   int n = HdToInt(w[0]);
+  // A break loop during the trace may have shortened the list (and its bag).
+  if (unsigned(k - 1) >= unsigned(n)) return;
+  w[k] = 0;
   if (k == n) {
     while (n > 0 && w[n] == 0) n--;
     w[0] = IntToHd(n);
