@@ -795,7 +795,7 @@ int SetCWeightsAgGroup(Handle g, Handle hw) {
     }
   }
   Handle hwts = NewIntsBag(TIntPos, n, 4);
-  std::memcpy(BagData(hwts), w.data(), 4 * size_t(n));
+  if (n > 0) std::memcpy(BagData(hwts), w.data(), 4 * size_t(n));
   Handle hser = NewIntsBag(TIntPos, series.size(), 4);
   std::memcpy(BagData(hser), series.data(), 4 * series.size());
   SetAgName(g, AgAvec, HdRnCentralWeights);
