@@ -12,8 +12,10 @@
 Handle HdStat;
 const char *StrStat = "";
 
-// Runs the statements of a statement sequence.
-static Handle EvStatseq(Handle body) {
+// Runs the statements of a statement sequence.  This loop runs every body
+// of every call; the time of a call was seen to change by a third with where
+// the loop falls in the code, so the function starts a cache line.
+__attribute__((aligned(64))) static Handle EvStatseq(Handle body) {
   int n = int(BagSize(body) / 4);
   for (int i = 0; i < n; i++) {
     Handle stat = PtrBag(body)[i];

@@ -191,8 +191,9 @@ Handle ProdCycI(Handle a, Handle b) {
 // rational.
 Handle QuoCyc(Handle a, Handle b) {
   if (!IsCycBag(b)) {
-    if (b == INT_0) return Error("divisor must not be zero");
-    return ProdCycI(a, QUO(INT_1, b));
+    // The rationals' quotient reports a zero b; a value returned from the
+    // break loop then stands for 1/b, and the product goes by its type.
+    return PROD(a, QUO(INT_1, b));
   }
   int n = CycOrder(b), m, g;
   // The final product's order is known now: refuse it before the work.

@@ -172,12 +172,13 @@ Handle PowRat(Handle a, Handle e) {
   if (e == INT_0) return INT_1;
   if (e == INT_1) return a;
   Handle n = Num(a), d = Den(a);
-  Handle num, den;
+  Handle num, den, used = e;
   if (!IsNeg(e)) {
     num = PowInt(n, e);
     den = PowInt(d, e);
   } else {
     Handle ne = Neg(e);
+    used = ne;
     if (n == INT_1) return PowInt(d, ne);
     if (n == INT_M1) {
       Handle sign = PowInt(n, ne);
@@ -195,6 +196,10 @@ Handle PowRat(Handle a, Handle e) {
   // the result as it stands.
   if (!IsIntType(BagType(num))) return num;
   if (!IsIntType(BagType(den))) return den;
+  // Only a multi-digit exponent makes the integer kernel refuse a power of
+  // a part other than 1 or -1; integers returned from the break loop for
+  // such powers need not be coprime, nor the denominator above 1.
+  if (!IsSmallInt(used)) return QuoRat(num, den);
   return MakeRat(num, den);
 }
 
