@@ -63,15 +63,21 @@ int AgSingle(Handle hx, Handle v) {
       times[sp] = x[j];
       x[j] = 0;
     }
+    // Once past p_h (more than once only for a relative order 1, whose
+    // generator has the exponent 1), each p_h is the power's right side.
     x[h] += take;
     if (x[h] >= p[h]) {
-      x[h] -= p[h];
+      int over = 0;
+      while (x[h] >= p[h]) {
+        x[h] -= p[h];
+        over++;
+      }
       const int16_t *q = AgEntry(powers[h], g, pcp, h, n);
       if (q != nullptr) {
         if (++sp >= cap) return 0;
         start[sp] = cur[sp] = AgOff(q);
         left[sp] = q[1];
-        times[sp] = 1;
+        times[sp] = over;
       }
     }
   }
@@ -161,7 +167,7 @@ static int AgTuple(Handle hx, Handle v) {
       x[j] = 0;
     }
     x[t] += e;
-    if (x[t] >= p[t]) {
+    while (x[t] >= p[t]) {
       x[t] -= p[t];
       const int16_t *q = AgEntry(powers[t], g, pcp, t, n);
       if (q != nullptr && !pushWord(q)) return 0;

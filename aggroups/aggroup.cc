@@ -90,8 +90,9 @@ Handle AgPow(Handle u, int64_t n) {
   if (n > 0 && AgLen(u) == 1) {
     int h = AgPairsOf(u)[0], e = AgPairsOf(u)[1];
     int64_t p = AgInts(AgVal(g, AgIndices))[h];
-    // e < p for every agword of a sound record, so m div p < n.
-    if (e < 0 || e >= p || n > std::numeric_limits<int64_t>::max() / 32768) AgCorrupt(g);
+    // e < p for every agword of a sound record (e = p = 1 for a generator
+    // of relative order 1), so m div p <= n.
+    if (e < 0 || e > p || n > std::numeric_limits<int64_t>::max() / 32768) AgCorrupt(g);
     int64_t m = int64_t(e) * n;
     if (m < p) {
       Handle w = NewAgWord(g, 1);
@@ -141,9 +142,8 @@ Handle AgSolution(Handle u, Handle v) {
   for (int j = 0; j < n; j++) {
     int b = ExponentAt(v, kv, j);
     int a = AgInts(AgVal(g, AgCollectExponents))[j];
-    if (a != b) {
-      int c = b - a;
-      if (c < 0) c += AgInts(AgVal(g, AgIndices))[j];
+    int c = int(Reduce(int64_t(b) - a, AgInts(AgVal(g, AgIndices))[j]));
+    if (c != 0) {
       int16_t *p = AgPairsOf(r);
       p[2 * k] = int16_t(j);
       p[2 * k + 1] = int16_t(c);
