@@ -555,14 +555,7 @@ static Handle Conjugate(Handle g, int i, int j) {
   return AgProd(gj, c);
 }
 
-Handle InitSingle(Handle call, int row) {
-  const char *usage = "usage: SetCollectorAgWord( <agword>, \"single\" )";
-  if (NrArgs(call) > 2) AgFail(0, usage);
-  Handle w = InstallerAgWord(call, usage);
-  Handle g = AgGroupOf(w);
-  CheckAgGroup(g);
-  AgCheckedGroup = g;
-  if (HdToInt(AgVal(g, AgCollector)) == 0) return HdVoid;
+void InstallSingleAgGroup(Handle g) {
   int n = AgNrGens(g);
   Handle saved = SaveAndClearCollector(g);
   InstallGuard guard(g, saved);
@@ -581,6 +574,17 @@ Handle InitSingle(Handle call, int row) {
     }
   }
   guard.done = true;
+}
+
+Handle InitSingle(Handle call, int row) {
+  const char *usage = "usage: SetCollectorAgWord( <agword>, \"single\" )";
+  if (NrArgs(call) > 2) AgFail(0, usage);
+  Handle w = InstallerAgWord(call, usage);
+  Handle g = AgGroupOf(w);
+  CheckAgGroup(g);
+  AgCheckedGroup = g;
+  if (HdToInt(AgVal(g, AgCollector)) == 0) return HdVoid;
+  InstallSingleAgGroup(g);
   return HdVoid;
 }
 
