@@ -383,7 +383,7 @@ Handle ApplyRel(Handle call) {
   // The evaluation of rel may have changed app.
   if (!IsListOrVector(app) || LenOf(app) != 4) CosError("ApplyRel: <app> must be a list");
   int lp = IntAt(app, 1), lc = IntAt(app, 2), rp = IntAt(app, 3), rc = IntAt(app, 4);
-  if (rp == -1) rp = lp + IntAt(rel, 1);
+  if (rp == -1) rp = BackwardStart(lp, rel);
   ScanBoth(rel, lp, lc, rp, rc);
   bool due = lp == rp + 1 && IntAt(ColAt(rel, lp), lc) != rc;
   Handle *w = PtrBag(app);
