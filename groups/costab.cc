@@ -523,8 +523,11 @@ Handle MakeCanonical(Handle call) {
   Handle rel = EvalArg(call, 1);
   if (!IsRelatorList(rel)) CosError("invalid <relator>");
   int n = LenOf(rel);
-  for (int k = 1; k <= n; k++)
-    if (!IsSmallInt(PtrBag(rel)[k])) CosError("invalid <relator>");
+  // Every entry is a signed generator number, whose inverse is one too.
+  for (int k = 1; k <= n; k++) {
+    Handle e = PtrBag(rel)[k];
+    if (!IsSmallInt(e) || HdToInt(e) == SmallIntMin) CosError("invalid <relator>");
+  }
   if (n == 0) return HdVoid;
   Handle *w = WritableWords(rel);
 
