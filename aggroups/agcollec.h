@@ -215,6 +215,9 @@ Handle InitSingle(Handle call, int row);
 Handle InitTriple(Handle call, int row);
 Handle InitQuadr(Handle call, int row);
 Handle InitCombinatorial(Handle call, int row);
+// Installs the single collector on g, whatever collector it had (the one
+// that InitSingle installs).
+void InstallSingleAgGroup(Handle g);
 
 // The saved collector: a plain list of the collector value and the names and
 // values of pairs 12 to 15.

@@ -11,6 +11,7 @@
 
 #include <limits>
 
+#include "aggroups/aggroup_fun.h"
 #include "groups/word.h"
 #include "kernel/idents.h"
 #include "kernel/zem.h"
@@ -485,12 +486,14 @@ static Handle EvAg(Handle w) { return w; }
 // ---- start-up -------------------------------------------------------------------------
 
 void InitAg() {
+  InitAgFallback();
   InstEvFunc(TAgWord, EvAg);
   InstallCells(false);
   InstPrFunc(TAgWord, PrAgWord);
   InstPrFunc(TAgExp, PrAgExp);
   InstPrFunc(TAgList, PrAgList);
   InstPrFunc(TAgen, PrAgen);
+  InitAgDump();
 
   HdRnAvec = FindRecname("avec");
   HdRnGenerators = FindRecname("generators");
@@ -512,7 +515,9 @@ void InitAg() {
   HdRnCentralSeries = FindRecname("centralSeries");
   HdRnTupleBound = FindRecname("tupleBound");
 
+  InstAgWordFuncs();
   InstIntFunc("AgFpGroup", FunAgFpGroup);
+  InstAgGroupFuncs();
   InstIntFunc("AgProfile", FunAgProfile);
   InstIntFunc("CollectorProfile", FunCollectorProfile);
 
