@@ -19,6 +19,8 @@
   X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
   X(InitTietze)    /* Tietze transformations */        \
+  X(InitAg)        /* ag groups and their collectors */ \
+  X(InitPcPres)    /* polycyclic presentations */      \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitSet)       /* sets */                          \
