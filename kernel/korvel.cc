@@ -209,7 +209,7 @@ uint64_t WsLimit = uint64_t(0xFFFFFC00u);
 int lastType;
 uint32_t lastSize;
 uint32_t BagHeader[NrTypes];
-uint32_t NrCollections;
+void (*DropGarbageHandles)() = nullptr;
 
 namespace {
 
@@ -468,7 +468,7 @@ namespace {
 // build stay silent, so that output is the same in both builds.
 void Collect(bool ordinary) {
   CheckFreeBag();
-  NrCollections++;
+  if (DropGarbageHandles != nullptr) DropGarbageHandles();
   bool verbose = ordinary && SyKorvel;
   if (verbose) SyFputs("#G  collect garbage, ", 3);
 

@@ -17,28 +17,22 @@ const char *StrStat = "";
 // the loop falls in the code, so the function starts a cache line.
 __attribute__((aligned(64))) static Handle EvStatseq(Handle body) {
   int n = int(BagSize(body) / 4);
-  for (int i = 0; i < n; i++) {
-    Handle stat = PtrBag(body)[i];
-    StrStat = "";
-    HdStat = stat;
-    if (EVAL(stat) == HdReturn) return HdReturn;
-  }
+  for (int i = 0; i < n; i++)
+    if (RunStatement(PtrBag(body)[i])) return HdReturn;
   return HdVoid;
 }
 
 // Runs a body: a statement sequence or a single statement.  (The loop is a
 // function of its own, so that the callers keep their registers for the
 // single statement.)
-static inline Handle RunBody(Handle body) {
+__attribute__((always_inline)) static inline Handle RunBody(Handle body) {
   if (!IsSmallInt(body) && HR(body)->type == TStatseq) return EvStatseq(body);
-  StrStat = "";
-  HdStat = body;
-  return EVAL(body) == HdReturn ? HdReturn : HdVoid;
+  return RunStatement(body) ? HdReturn : HdVoid;
 }
 
 // Evaluates a condition, asking again through Error until it is a boolean.
 static inline Handle Condition(Handle cond, const char *message) {
-  Handle v = EVAL(cond);
+  Handle v = EvalCond(cond);
   while (v != HdTrue && v != HdFalse) v = Error(message);
   return v;
 }
@@ -69,7 +63,7 @@ static Handle EvIf(Handle hd) {
   Handle cond = PtrBag(hd)[0];
   StrStat = "if ";
   HdStat = cond;
-  Handle v = EVAL(cond);
+  Handle v = EvalCond(cond);
   if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
   if (v != HdFalse) {
     while (v != HdTrue && v != HdFalse) v = Error(IfText);

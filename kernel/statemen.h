@@ -1,9 +1,28 @@
 // Statement sequences, if, for, while and repeat.
 #pragma once
 
-#include "kernel/korvel.h"
+#include "kernel/eval.h"
+#include "kernel/function.h"
 
 extern Handle HdStat;        // the statement or condition being evaluated
 extern const char *StrStat;  // the text Error prints in front of it
+
+// Runs one statement of a body: true when it was, or ran, a return or quit
+// (HdReturn holds the value).  A return statement is run here, as its
+// evaluator would run it.
+__attribute__((always_inline)) inline bool RunStatement(Handle stat) {
+  StrStat = "";
+  HdStat = stat;
+  if (!IsSmallInt(stat)) {
+    HandleRecord *r = HR(stat);
+    if (r->type == TReturn) {
+      Handle v = *reinterpret_cast<Handle *>(WsBase + r->data);
+      if (v != HdReturn && v != HdVoid) v = EVAL(v);
+      PtrBag(HdReturn)[0] = v;
+      return true;
+    }
+  }
+  return EVAL(stat) == HdReturn;
+}
 
 void InitStat();
