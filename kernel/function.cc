@@ -7,6 +7,7 @@
 // whose activity changes.
 #include "kernel/function.h"
 
+#include <array>
 #include <utility>
 
 #include "kernel/eval.h"
@@ -443,7 +444,7 @@ __attribute__((noinline)) static Handle CallSpecial(Handle call, Handle f, Handl
 // Closes the level of a call that opened it at slot base, keeping its
 // result.  An immediate result needs no slot.  Commonly the level holds the
 // frame alone.
-static inline void CloseCallLevel(int32_t base, Handle res) {
+__attribute__((always_inline)) static inline void CloseCallLevel(int32_t base, Handle res) {
   if (res & 1) res = 0;
   Handle *slot = PtrBag(HdNewHandles);
   if (NrNewHandles == base + 1 && slot[base - 1] == 0) {
@@ -481,39 +482,14 @@ static inline void EnterVars(Handle *fp, const Handle *vars, uint32_t n, uint32_
   }
 }
 
-// ChangeEnv(frame) for a direct call whose frame's environment is not the
-// current frame; directly for a closure called where the frame that made it
-// was called.
+// ChangeEnv(frame) for a direct call whose frame's environment is neither
+// the current frame nor a frame that the current one is the environment of.
 __attribute__((noinline)) static void EnterFrame(Handle frame, uint32_t n, uint32_t nm) {
+  // The general switch swaps: the frame gets its values first.
   Handle *fp = PtrBag(frame);
-  Handle *ep = PtrBag(fp[0]);
-  if (ep[0] == HdExec && ep[1] != HdTrue) {
-    SwapFrame(ep);
-    ep[1] = HdTrue;
-    EnterVars(fp, PtrBag(fp[2]), n, nm);
-    fp[1] = HdTrue;
-    HdExec = frame;
-  } else {
-    // The general switch swaps: the frame gets its values first.
-    for (uint32_t i = 1; i <= n; i++) fp[4 + i] = fp[4 + nm + i];
-    for (uint32_t i = n + 1; i <= nm; i++) fp[4 + i] = 0;
-    ChangeEnv(frame);
-  }
-}
-
-// ChangeEnv(oldExec) from a frame whose environment is not oldExec.
-__attribute__((noinline)) static void LeaveFrame(Handle frame, Handle oldExec, uint32_t nm) {
-  Handle *fp = PtrBag(frame);
-  if (HdExec == frame && fp[0] != 0 && PtrBag(fp[0])[0] == oldExec) {
-    Handle *ep = PtrBag(fp[0]);
-    SwapVars(fp, PtrBag(fp[2]), int(nm));
-    fp[1] = HdFalse;
-    SwapFrame(ep);
-    ep[1] = HdFalse;
-    HdExec = oldExec;
-  } else {
-    ChangeEnv(oldExec);
-  }
+  for (uint32_t i = 1; i <= n; i++) fp[4 + i] = fp[4 + nm + i];
+  for (uint32_t i = n + 1; i <= nm; i++) fp[4 + i] = 0;
+  ChangeEnv(frame);
 }
 
 // The end of a call while profiling is on.
@@ -532,8 +508,10 @@ __attribute__((noinline)) static void ProfEndDirect(Handle frame) {
 // The common call: f has n >= 0 arguments, as many as the call gives, and
 // m >= 0 locals (it is not traced), and profiling is off.  counts is the
 // trailer of f: n, then m, 16 bits each.
-static inline Handle CallDirect(Handle call, Handle f, uint32_t counts, Handle oldStat) {
-  const uint32_t n = counts & 0xFFFF, nm = n + (counts >> 16), w = n + nm + 5;
+template <int N, int M>
+__attribute__((noinline)) static Handle CallDirect(Handle call, Handle f, uint32_t counts, Handle oldStat) {
+  const uint32_t n = N >= 0 ? uint32_t(N) : counts & 0xFFFF;
+  const uint32_t nm = n + (M >= 0 ? uint32_t(M) : counts >> 16), w = n + nm + 5;
   // The level and the frame: a spare frame goes into the level's first slot.
   int32_t base = NrNewHandles + 1;
   Handle frame = w < 5 + NrSpareSizes ? SpareFrames[w - 5] : 0;
@@ -564,8 +542,16 @@ static inline Handle CallDirect(Handle call, Handle f, uint32_t counts, Handle o
   // ChangeEnv(frame), directly when the frame's environment is the current
   // frame: a function made at top level, or a closure called from the frame
   // that made it.
+  // A closure called where the frame that made it was called: that frame is
+  // activated, then this one.
   Handle *fp = PtrBag(frame);
-  if (fp[0] == HdExec) [[likely]] {
+  if (Handle env = fp[0]; env == HdExec) [[likely]] {
+    EnterVars(fp, PtrBag(fp[2]), n, nm);
+    fp[1] = HdTrue;
+    HdExec = frame;
+  } else if (Handle *ep = PtrBag(env); ep[0] == HdExec && ep[1] != HdTrue) {
+    SwapFrame(ep);
+    ep[1] = HdTrue;
     EnterVars(fp, PtrBag(fp[2]), n, nm);
     fp[1] = HdTrue;
     HdExec = frame;
@@ -601,8 +587,16 @@ static inline Handle CallDirect(Handle call, Handle f, uint32_t counts, Handle o
     SwapVars(fp, PtrBag(fp[2]), int(nm));
     fp[1] = HdFalse;
     HdExec = oldExec;
+  } else if (Handle env = fp[0]; HdExec == frame && env != 0 && PtrBag(env)[0] == oldExec) {
+    // Back from a closure called where the frame that made it was called.
+    SwapVars(fp, PtrBag(fp[2]), int(nm));
+    fp[1] = HdFalse;
+    Handle *ep = PtrBag(env);
+    SwapFrame(ep);
+    ep[1] = HdFalse;
+    HdExec = oldExec;
   } else {
-    LeaveFrame(frame, oldExec, nm);
+    ChangeEnv(oldExec);
   }
   HdStat = oldStat;
   StrStat = "";
@@ -621,23 +615,61 @@ __attribute__((noinline)) static Handle CallNoFunction(Handle f, Handle call) {
 
 __attribute__((noinline)) static Handle CallTooDeep() { return Error("Function: calls nested too deeply"); }
 
-Handle EvFunccall(Handle call) {
-  Handle oldStat = HdStat;
-  Handle f = EVAL(PtrBag(call)[0]);
-  if (IsSmallInt(f) || HR(f)->type != TFunction) [[unlikely]]
-    return CallNoFunction(f, call);
-  if (SyStackLow()) [[unlikely]]
-    return CallTooDeep();
+// The direct call, made once for each of the commonest numbers of arguments
+// and locals, so that the frame's layout is known when it is compiled.
+using DirectCall = Handle (*)(Handle call, Handle f, uint32_t counts, Handle oldStat);
+constexpr uint32_t NrShapeArgs = 4, NrShapeLocals = 3;
+template <int... I>
+constexpr auto MakeShapes(std::integer_sequence<int, I...>) {
+  return std::array<DirectCall, sizeof...(I)>{&CallDirect<I % NrShapeArgs, I / NrShapeArgs>...};
+}
+constexpr auto DirectCalls = MakeShapes(std::make_integer_sequence<int, NrShapeArgs * NrShapeLocals>{});
+
+static inline Handle CallShape(Handle call, Handle f, uint32_t counts, Handle oldStat) {
+  uint32_t n = counts & 0xFFFF, m = counts >> 16;
+  if (n < NrShapeArgs && m < NrShapeLocals) return DirectCalls[n + NrShapeArgs * m](call, f, counts, oldStat);
+  return CallDirect<-1, -1>(call, f, counts, oldStat);
+}
+
+// The common call: n is the number of arguments given, m is not negative
+// (traced), and profiling is off.  A call that starts while profiling is on
+// takes the other path; one during which it is switched on is booked at its
+// end on either path.
+static inline bool IsDirectCall(Handle call, uint32_t counts) {
+  uint32_t k = BagSize(call) / 4 - 1;
+  return (((counts & 0x8000FFFFu) ^ k) | uint32_t(IsProfiling)) == 0;
+}
+
+static inline uint32_t FuncCounts(Handle f) {
   uint32_t counts;
   std::memcpy(&counts, BagData(f) + BagSize(f) - 4, 4);
-  // The common call: n is the number of arguments given, m is not negative
-  // (traced), and profiling is off.  A call that starts while profiling is
-  // on takes the other path; one during which it is switched on is booked
-  // at its end on either path.
-  uint32_t k = BagSize(call) / 4 - 1;
-  if (((counts & 0x8000FFFFu) ^ k) | uint32_t(IsProfiling)) [[unlikely]]
-    return CallSpecial(call, f, oldStat, OpenLevel());
-  return CallDirect(call, f, counts, oldStat);
+  return counts;
+}
+
+// Every call but the commonest: a function expression other than a variable
+// that holds a function, a call nested too deeply, and the calls that leave
+// the direct path.
+__attribute__((noinline)) static Handle CallGeneral(Handle call) {
+  Handle oldStat = HdStat;
+  Handle f = EVAL(PtrBag(call)[0]);
+  if (IsSmallInt(f) || HR(f)->type != TFunction) return CallNoFunction(f, call);
+  if (SyStackLow()) return CallTooDeep();
+  uint32_t counts = FuncCounts(f);
+  if (!IsDirectCall(call, counts)) return CallSpecial(call, f, oldStat, OpenLevel());
+  return CallShape(call, f, counts, oldStat);
+}
+
+Handle EvFunccall(Handle call) {
+  // The commonest call: of a function held by a variable.
+  Handle fexpr = PtrBag(call)[0];
+  if (!IsSmallInt(fexpr) && HR(fexpr)->type == TVar) {
+    Handle f = PtrBag(fexpr)[0];
+    if (f != 0 && !IsSmallInt(f) && HR(f)->type == TFunction && !SyStackLow()) {
+      uint32_t counts = FuncCounts(f);
+      if (IsDirectCall(call, counts)) return CallShape(call, f, counts, HdStat);
+    }
+  }
+  return CallGeneral(call);
 }
 
 static Handle EvFunction(Handle f) { return f; }
