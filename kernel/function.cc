@@ -568,11 +568,32 @@ __attribute__((noinline)) static Handle CallDirect(Handle call, Handle f, uint32
   bool returned = false;
   if (!IsSmallInt(body) && HR(body)->type == TStatseq) {
     uint32_t k = BagSize(body) / 4;
-    for (uint32_t i = 0; i < k; i++)
-      if (RunStatement(PtrBag(body)[i])) {
+    for (uint32_t i = 0; i < k; i++) {
+      Handle stat = PtrBag(body)[i];
+      if (!IsSmallInt(stat) && HR(stat)->type == TIf) {
+        // An if, with its first condition here.
+        Handle cond = PtrBag(stat)[0];
+        StrStat = "if ";
+        HdStat = cond;
+        Handle v = EvalCond(cond);
+        if (v == HdTrue) {
+          Handle then = PtrBag(stat)[1];
+          if (!IsSmallInt(then) && HR(then)->type == TStatseq ? EvStatseq(then) == HdReturn
+                                                               : RunStatement(then)) {
+            returned = true;
+            break;
+          }
+        } else if (v != HdFalse || BagSize(stat) != 8) {
+          if (EvIfAfter(stat, v) == HdReturn) {
+            returned = true;
+            break;
+          }
+        }
+      } else if (RunStatement(stat)) {
         returned = true;
         break;
       }
+    }
   } else {
     returned = RunStatement(body);
   }

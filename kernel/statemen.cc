@@ -15,7 +15,7 @@ const char *StrStat = "";
 // Runs the statements of a statement sequence.  This loop runs every body
 // of every call; the time of a call was seen to change by a third with where
 // the loop falls in the code, so the function starts a cache line.
-__attribute__((aligned(64))) static Handle EvStatseq(Handle body) {
+__attribute__((aligned(64))) Handle EvStatseq(Handle body) {
   int n = int(BagSize(body) / 4);
   for (int i = 0; i < n; i++)
     if (RunStatement(PtrBag(body)[i])) return HdReturn;
@@ -57,6 +57,16 @@ __attribute__((noinline)) static Handle EvIfFrom(Handle hd, int i) {
   return HdVoid;
 }
 
+Handle EvIfAfter(Handle hd, Handle v) {
+  if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
+  if (v != HdFalse) {
+    while (v != HdTrue && v != HdFalse) v = Error(IfText);
+    if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
+  }
+  if (BagSize(hd) == 8) return HdVoid;
+  return EvIfFrom(hd, 2);
+}
+
 static Handle EvIf(Handle hd) {
   // The first condition here, the rest (elif, else, a condition that is no
   // boolean) in EvIfFrom.
@@ -65,12 +75,8 @@ static Handle EvIf(Handle hd) {
   HdStat = cond;
   Handle v = EvalCond(cond);
   if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
-  if (v != HdFalse) {
-    while (v != HdTrue && v != HdFalse) v = Error(IfText);
-    if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
-  }
-  if (BagSize(hd) == 8) return HdVoid;
-  return EvIfFrom(hd, 2);
+  if (v == HdFalse && BagSize(hd) == 8) return HdVoid;
+  return EvIfAfter(hd, v);
 }
 
 static Handle EvWhile(Handle hd) {

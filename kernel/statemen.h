@@ -25,4 +25,10 @@ __attribute__((always_inline)) inline bool RunStatement(Handle stat) {
   return EVAL(stat) == HdReturn;
 }
 
+// Runs a statement sequence: HdReturn after a return or quit, else HdVoid.
+Handle EvStatseq(Handle body);
+// Finishes an if statement whose first condition had the value v (HdStat and
+// StrStat name it): HdReturn after a return or quit, else HdVoid.
+Handle EvIfAfter(Handle hd, Handle v);
+
 void InitStat();
