@@ -281,7 +281,7 @@ __attribute__((noinline)) static Handle VoidArgument() {
 }
 
 static inline Handle EvalNonVoidArg(Handle call, int i) {
-  Handle v = EvalArith(PtrBag(call)[i]);
+  Handle v = EvalArith<false>(PtrBag(call)[i]);
   if (v == HdVoid) [[unlikely]]
     v = VoidArgument();
   return v;

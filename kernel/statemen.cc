@@ -120,7 +120,7 @@ static Handle EvRepeat(Handle hd) {
 }
 
 // Runs the body once for the loop variable's current value.
-static inline bool ForIteration(Handle hd, Handle var) {
+__attribute__((always_inline)) static inline bool ForIteration(Handle hd, Handle var) {
   int32_t level = OpenLevel();
   if (RunBody(PtrBag(hd)[2]) == HdReturn) {
     CloseLevel(level, HdReturn);
