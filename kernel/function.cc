@@ -445,15 +445,18 @@ __attribute__((noinline)) static Handle CallSpecial(Handle call, Handle f, Handl
 // result.  An immediate result needs no slot.  Commonly the level holds the
 // frame alone.
 __attribute__((always_inline)) static inline void CloseCallLevel(int32_t base, Handle res) {
-  if (res & 1) res = 0;
   Handle *slot = PtrBag(HdNewHandles);
   if (NrNewHandles == base + 1 && slot[base - 1] == 0) {
     slot[base] = 0;
-    if (res != 0) slot[base - 1] = res;
-    NrNewHandles = res != 0 ? base : base - 1;
+    if (res == 0 || (res & 1)) {
+      NrNewHandles = base - 1;
+    } else {
+      slot[base - 1] = res;
+      NrNewHandles = base;
+    }
     return;
   }
-  CloseLevel(base, res);
+  CloseLevel(base, res & 1 ? 0 : res);
 }
 
 // Opens the level of a call with a new frame of w words in its first slot.

@@ -16,8 +16,17 @@ __attribute__((always_inline)) inline bool RunStatement(Handle stat) {
   if (!IsSmallInt(stat)) {
     HandleRecord *r = HR(stat);
     if (r->type == TReturn) {
+      // The value expression; HdVoid (return;) and HdReturn (quit) stand for
+      // themselves, and no expression is of their types.
       Handle v = *reinterpret_cast<Handle *>(WsBase + r->data);
-      if (v != HdReturn && v != HdVoid) v = EVAL(v);
+      if (!IsSmallInt(v)) {
+        HandleRecord *e = HR(v);
+        int t = e->type;
+        if (t == TVar && *reinterpret_cast<Handle *>(WsBase + e->data) != 0)
+          v = *reinterpret_cast<Handle *>(WsBase + e->data);
+        else if (t != TVoid && t != TReturn)
+          v = EvTab[t](v);
+      }
       PtrBag(HdReturn)[0] = v;
       return true;
     }
