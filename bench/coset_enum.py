@@ -247,17 +247,25 @@ def coset_table_felsch(nrgens, relators, subgens, involutions, size):
             word += [table[column(-x)], table[column(x)]]
         sgens.append((nums, word))
 
+    scannum = [i for i in range(1, ncols + 1) if i % 2 == 1 or not invol[i // 2]]
+    scan = [table[i] for i in scannum]
+    nscan = len(scan)
+
     state = [None, table, nxt, prev, occs, sgens, 0, 0, 0, 0, 0, 0]
     en = Enum(table, nxt, prev, occs, sgens)
     nrcos = firstDef = lastDef = 1
     firstFree = lastFree = 0
+    row = 0
     while firstDef != 0:
-        i = 1
-        while i <= ncols and table[i][firstDef] != 0:
-            i += 1
-        if i > ncols:
+        if row != firstDef:
+            row = firstDef
+            j = 0
+        while j < nscan and scan[j][firstDef] != 0:
+            j += 1
+        if j == nscan:
             firstDef = nxt[firstDef]
             continue
+        i = scannum[j]
         if firstFree != 0:
             c = firstFree
             firstFree = nxt[c]
@@ -282,7 +290,8 @@ def coset_table_felsch(nrgens, relators, subgens, involutions, size):
         table[i][firstDef] = c
         table[i + 1 if i % 2 == 1 else i - 1][c] = firstDef
         state[6:12] = [firstFree, lastFree, firstDef, lastDef, i, firstDef]
-        en.consequences(state)
+        if en.consequences(state) != 0:
+            row = 0
         firstFree, lastFree, firstDef, lastDef = state[6:10]
 
     index = 0

@@ -427,14 +427,17 @@ static Handle TzSubstituteGen(Handle call) {
     Handle rel = PtrBag(rels)[k];
     int len = LenOf(rel);
     if (len == 0) continue;
+    // A relator with an entry c or inv[c] is rebuilt; the entries c and -c
+    // are replaced (inv[c] may be neither).
     const Handle hinvc = InvTable(s)[c];
-    int64_t count = 0;
+    int64_t count = 0, replaced = 0;
     for (int i = 1; i <= len; i++) {
       Handle e = PtrBag(rel)[i];
       if (e == hc || e == hinvc) count++;
+      if (e == hc || e == hnc) replaced++;
     }
     if (count == 0) continue;
-    Handle nr = NewRelatorBag(int64_t(len) - count + count * int64_t(wl));
+    Handle nr = NewRelatorBag(int64_t(len) - replaced + replaced * int64_t(wl));
     const Handle *inv = InvTable(s);
     const Handle *x = PtrBag(rel);
     Handle *o = PtrBag(nr);

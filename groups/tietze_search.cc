@@ -18,8 +18,6 @@
 
 #include "groups/tietze.h"
 #include "kernel/eval.h"
-#include "kernel/zem.h"
-#include "numbers/integer.h"
 
 namespace {
 
@@ -157,11 +155,11 @@ struct Search {
   bool equal;
   int K;
   uint32_t power;
-  int lmin, lmax, minlen, maxflag, first, lastShort, pos2;
+  int lmin, lmax, minlen, maxflag, first, lastShort;
   Handle altFlag;
   int64_t total;
   int alterations;
-  std::vector<Handle> rep, common, scratch;
+  std::vector<Handle> rep, common;  // the replacement and the common part
 
   Handle Rel(int i) const { return PtrBag(rels)[i]; }
   int Flag(int i) const { return HdToInt(PtrBag(flags)[i]); }
@@ -263,37 +261,37 @@ struct Search {
       Handle S = Rel(qpos);
       int ls = LenOf(S), fs = Flag(qpos);
       if (ls < minlen || ls > lmax || ls > ll || fs > 1 || (!equal && fs + fl == 0)) continue;
-      if (start >= ls) continue;  // S is also a relator that changed since
+      // A list that stands twice in the relators list may have been
+      // shortened as L since its windows were entered.
+      if (start >= ls) continue;
       const Handle *sx = PtrBag(S) + 1;
       Match m;
-      {
-        bool found = inverted ? MatchFrom([sx, inv, ls](int i) { return InvOf(inv, sx[ls - 1 - i]); }, ls,
-                                          lx, ll, p, start, K, m)
-                              : MatchFrom([sx](int i) { return sx[i]; }, ls, lx, ll, p, start, K, m);
-        if (!found) continue;
-        int d = ls - m.count;
-        rep.resize(size_t(d));
-        if (!inverted) {
-          // R runs from the entry after M to the entry before M; R^-1 replaces M.
-          for (int k = 0, i = Prev(m.js, ls); k < d; k++, i = Prev(i, ls)) rep[k] = InvOf(inv, sx[i]);
-        } else {
-          // In S the match stands reversed; S's own entries after it replace it.
-          for (int k = 0, i = (ls - m.js) % ls; k < d; k++, i = Next(i, ls)) rep[k] = sx[i];
-        }
-        if (m.count > d) {
-          Shorten(c, m.pm, m.count);
-          return 1;
-        }
-        Handle before = 0, after = 0;
-        if (!inverted) {
-          common.resize(size_t(m.count));
-          for (int k = 0, i = m.js; k < m.count; k++, i = Next(i, ls)) common[k] = sx[i];
-          before = sx[Prev(m.js, ls)];
-          after = sx[(m.js + m.count) % ls];
-        }
-        Overwrite(c, m.pm, m.count, !inverted, before, after);
-        return 2;
+      bool found = inverted ? MatchFrom([sx, inv, ls](int i) { return InvOf(inv, sx[ls - 1 - i]); }, ls,
+                                        lx, ll, p, start, K, m)
+                            : MatchFrom([sx](int i) { return sx[i]; }, ls, lx, ll, p, start, K, m);
+      if (!found) continue;
+      int d = ls - m.count;
+      rep.resize(size_t(d));
+      if (!inverted) {
+        // R runs from the entry after M to the entry before M; R^-1 replaces M.
+        for (int k = 0, i = Prev(m.js, ls); k < d; k++, i = Prev(i, ls)) rep[k] = InvOf(inv, sx[i]);
+      } else {
+        // In S the match stands reversed; S's own entries after it replace it.
+        for (int k = 0, i = (ls - m.js) % ls; k < d; k++, i = Next(i, ls)) rep[k] = sx[i];
       }
+      if (m.count > d) {
+        Shorten(c, m.pm, m.count);
+        return 1;
+      }
+      Handle before = 0, after = 0;
+      if (!inverted) {
+        common.resize(size_t(m.count));
+        for (int k = 0, i = m.js; k < m.count; k++, i = Next(i, ls)) common[k] = sx[i];
+        before = sx[Prev(m.js, ls)];
+        after = sx[(m.js + m.count) % ls];
+      }
+      Overwrite(c, m.pm, m.count, !inverted, before, after);
+      return 2;
     }
     return 0;
   }
@@ -354,7 +352,6 @@ Handle SearchC(Handle call) {
   z.lens = StackList(s, TzLens);
   z.flags = StackList(s, TzFlags);
   z.equal = equal;
-  z.pos2 = pos2;
   int first = 0;
   for (int i = pos1; i <= pos2 && first == 0; i++) {
     int len = LenOf(z.Rel(i));

@@ -14,10 +14,13 @@
   X(InitCyc)       /* cyclotomic numbers */            \
   X(InitUnknown)   /* unknowns */                      \
   X(InitFF)        /* finite fields and their elements */ \
+  X(InitPolynom)   /* polynomials on coefficient lists */ \
   X(InitPermutat)  /* permutations */                  \
   X(InitWord)      /* words in abstract generators */  \
   X(InitCosTab)    /* coset tables */                  \
   X(InitTietze)    /* Tietze transformations */        \
+  X(InitAg)        /* ag groups and their collectors */ \
+  X(InitPcPres)    /* polycyclic presentations */      \
   X(InitList)      /* the list interface */            \
   X(InitPlist)     /* plain lists */                   \
   X(InitSet)       /* sets */                          \
@@ -28,7 +31,8 @@
   X(InitString)    /* characters and strings */        \
   X(InitRec)       /* records: claim every record cell */ \
   X(InitStat)      /* statements */                    \
-  X(InitFunc)      /* functions */
+  X(InitFunc)      /* functions */                     \
+  X(InitCoding)    /* coding theory */
 
 #define ZEM_DECLARE(f) void f();
 ZEM_MODULES(ZEM_DECLARE)

@@ -33,17 +33,6 @@
 
 #############################################################################
 ##
-#F  CosLength( <list> ) . . . . . . . . . . . . . . length of a dense list
-##
-CosLength := function ( list )
-    local n;
-    n := 0;
-    while IsBound( list[n+1] )  do n := n + 1;  od;
-    return n;
-end;
-
-#############################################################################
-##
 #F  CosColumn( <x> )  . . . . . . . . . . . column of the letter <x> (+-k)
 ##
 CosColumn := function ( x )
@@ -57,7 +46,7 @@ end;
 ##
 CosInverseWord := function ( w )
     local n, v, i;
-    n := CosLength( w );
+    n := Length( w );
     v := [];
     for i  in [ 1 .. n ]  do v[i] := - w[n+1-i];  od;
     return v;
@@ -70,7 +59,7 @@ end;
 CosetTableFelsch := function ( nrgens, relators, subgens, options )
     local   ncols, invol, kind, size, max, zeros, table, factors, fact,
             next, prev, occs, seen, nseen, v, rel, nums, word, sgens, nsgens, tree, state,
-            r, w, n, i, j, k, x, c, o, nrcos, firstDef, lastDef, firstFree,
+            r, w, n, i, j, k, x, c, o, row, scan, scannum, nscan, nrcos, firstDef, lastDef, firstFree,
             lastFree, index, result;
 
     ncols := 2 * nrgens;
@@ -86,7 +75,7 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     for k  in [ 1 .. nrgens ]  do invol[k] := false;  od;
     if IsBound( options.involutions ) and options.involutions  then
         for r  in relators  do
-            if CosLength( r ) = 2 and r[1] = r[2]  then
+            if Length( r ) = 2 and r[1] = r[2]  then
                 if r[1] < 0  then invol[-r[1]] := true;
                 else invol[r[1]] := true;
                 fi;
@@ -130,7 +119,7 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     seen := [];
     nseen := 0;
     for r  in relators  do
-        n := CosLength( r );
+        n := Length( r );
         x := r[1];
         if x < 0  then x := -x;  fi;
         # an involution held in one list satisfies its relator by itself
@@ -158,7 +147,7 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
                         nseen := i;
                         seen[i] := v;
                         o := occs[ CosColumn( w[j] ) ];
-                        o[ CosLength( o ) + 1 ] := [ nums, rel, 2 * j + 1 ];
+                        o[ Length( o ) + 1 ] := [ nums, rel, 2 * j + 1 ];
                     fi;
                 od;
             od;
@@ -166,13 +155,13 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     od;
 
     # the subgroup generators as words of columns
-    nsgens := CosLength( subgens );
+    nsgens := Length( subgens );
     sgens := [];
     for j  in [ 1 .. nsgens ]  do
         w := subgens[j];
         word := [];
         nums := [];
-        for i  in [ 1 .. CosLength( w ) ]  do
+        for i  in [ 1 .. Length( w ) ]  do
             nums[2*i-1] := CosColumn( -w[i] );
             word[2*i-1] := table[ nums[2*i-1] ];
             nums[2*i] := CosColumn( w[i] );
@@ -180,6 +169,17 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
         od;
         sgens[j] := [ nums, word ];
     od;
+
+    # the columns to look through for an undefined entry: one list once
+    scan := [];
+    scannum := [];
+    for i  in [ 1 .. ncols ]  do
+        if i mod 2 = 1 or not invol[ QuoInt( i, 2 ) ]  then
+            scannum[ Length( scannum ) + 1 ] := i;
+            scan[ Length( scan ) + 1 ] := table[i];
+        fi;
+    od;
+    nscan := Length( scan );
 
     state := [ table, next, prev, occs, sgens, 0, 0, 0, 0, 0, 0 ];
     if kind <> false  then
@@ -201,14 +201,21 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     lastDef := 1;
     firstFree := 0;
     lastFree := 0;
+    # the entries of coset row in the columns before scan[j] are defined,
+    # unless a coincidence has cleared some since
+    row := 0;
     while firstDef <> 0  do
 
         # the first undefined entry of the first incomplete coset
-        i := 1;
-        while i <= ncols and table[i][firstDef] <> 0  do i := i + 1;  od;
-        if ncols < i  then
+        if row <> firstDef  then
+            row := firstDef;
+            j := 1;
+        fi;
+        while j <= nscan and scan[j][firstDef] <> 0  do j := j + 1;  od;
+        if nscan < j  then
             firstDef := next[firstDef];
         else
+            i := scannum[j];
 
             # a free coset, else a new one
             if firstFree <> 0  then
@@ -257,10 +264,11 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
             state[10] := i;
             state[11] := firstDef;
             if kind = false  then
-                MakeConsequences( state );
+                n := MakeConsequences( state );
             else
-                MakeConsequences2( state );
+                n := MakeConsequences2( state );
             fi;
+            if n <> 0  then row := 0;  fi;
             firstFree := state[6];
             lastFree := state[7];
             firstDef := state[8];

@@ -386,6 +386,8 @@ static Handle FunTwoBlists(Handle call) {
   Handle b1 = EvalArg(call, 1);
   if (!IsBlist(b1)) return Error(msg.notBlist1);
   Handle b2 = EvalArg(call, 2);
+  // Evaluating blist2 may have run code that assigned into blist1.
+  if (BagType(b1) != TBlist && !IsBlist(b1)) return Error(msg.notBlist1);
   if (!IsBlist(b2)) return Error(msg.notBlist2);
   int n = LenBlist(b1);
   if (n != LenBlist(b2)) return Error(msg.lengths);

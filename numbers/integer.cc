@@ -45,6 +45,14 @@ Handle NormInt(Handle h) {
   return h;
 }
 
+Handle CanonIntSlow(Handle h) {
+  uint32_t g = NrGroups(h);
+  if (g == 0) return INT_0;
+  Handle r = NewBag(HR(h)->type, 8 * g);
+  std::memcpy(Digits(r), Digits(h), 8 * size_t(g));
+  return NormInt(r);
+}
+
 Handle CopyMag(Handle h, bool neg) {
   uint32_t size = BagSize(h);
   Handle r = NewBag(neg ? TIntNeg : TIntPos, size);
@@ -428,6 +436,8 @@ Handle SumInt(Handle a, Handle b) {
     if (FitsSmallInt(s)) return IntToHd(int32_t(s));
     return IntFromMag64(s < 0 ? u64(-s) : u64(s), s < 0);
   }
+  a = CanonInt(a);
+  b = CanonInt(b);
   // Operands of one group each, as a counter that has left the immediates.
   i128 x, y;
   if (OneGroup(a, x) && OneGroup(b, y)) {
@@ -444,6 +454,8 @@ Handle DiffInt(Handle a, Handle b) {
     if (FitsSmallInt(s)) return IntToHd(int32_t(s));
     return IntFromMag64(s < 0 ? u64(-s) : u64(s), s < 0);
   }
+  a = CanonInt(a);
+  b = CanonInt(b);
   i128 x, y;
   if (OneGroup(a, x) && OneGroup(b, y)) {
     i128 s = x - y;
@@ -459,6 +471,9 @@ Handle ProdInt(Handle a, Handle b) {
     if (FitsSmallInt(p)) return IntToHd(int32_t(p));
     return IntFromMag64(p < 0 ? u64(-p) : u64(p), p < 0);
   }
+  a = CanonInt(a);
+  b = CanonInt(b);
+  if (a & b & 1) return ProdInt(a, b);
   if (b & 1) std::swap(a, b);
   if (a & 1) {
     // Immediate times bag.
@@ -507,6 +522,8 @@ Handle ProdInt(Handle a, Handle b) {
 }
 
 Handle PowInt(Handle b, Handle e) {
+  b = CanonInt(b);
+  e = CanonInt(e);
   if (e & 1) {
     int32_t n = HdToInt(e);
     if (n >= 0) return PowNonNegative(b, u32(n));
@@ -559,13 +576,21 @@ void PrInteger(Handle h) {
     return;
   }
   bool neg = HR(h)->type == TIntNeg;
-  if (nd / 4 >= IntCrossover.print) {
+  // The raw arrays of an ag group record are integer bags too, and the user
+  // reaches them through AgGroupRecord: their top digits may be zero, and so
+  // may all of them, and a last group may be cut short.  The value is that
+  // of the whole groups, as the arithmetic reads it.
+  nd = SignificantDigits(Digits(h), 4 * NrGroups(h));
+  if (nd == 0) {
+    Pr("%>0%<");
+    return;
+  }
+  if ((nd + 3) / 4 >= IntCrossover.print) {
     // GMP's conversion, into buffers of their own beside the two above.
     static Limb PrIntL[250];
     static unsigned char PrIntS[4830];
-    size_t n = nd / 4;
+    size_t n = (nd + 3) / 4;
     ToLimbs(PrIntL, Digits(h), n);
-    while (PrIntL[n - 1] == 0) n--;
     size_t len = mpn_get_str(PrIntS, 10, PrIntL, mp_size_t(n)), i = 0;
     while (i + 1 < len && PrIntS[i] == 0) i++;
     for (size_t k = i; k < len; k++) PrIntS[k] += '0';

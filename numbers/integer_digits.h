@@ -91,6 +91,22 @@ Handle NormInt(Handle h);
 // A fresh bag of the given sign holding the magnitude of h.
 Handle CopyMag(Handle h, bool neg);
 
+// An operand in normal form.  Every integer bag is, except the raw arrays of
+// an ag group record, which are integer bags that AgGroupRecord hands to the
+// user: their size need not be whole groups and their top digits may be
+// zero.  Such a bag counts as the integer of its whole groups.
+Handle CanonIntSlow(Handle h);
+inline Handle CanonInt(Handle h) {
+  if (h & 1) return h;
+  uint32_t size = BagSize(h);
+  if (size % 8 == 0 && size > 8 && Group(Digits(h), size / 8 - 1) != 0) return h;
+  if (size == 8) {
+    u64 m = Group(Digits(h), 0);
+    if (HR(h)->type == TIntPos ? m >= (u64(1) << 28) : m > (u64(1) << 28)) return h;
+  }
+  return CanonIntSlow(h);
+}
+
 // Remainder of the digits d[0..nd-1] modulo m (1 <= m <= 65536), running
 // from the top digit with a 32-bit window.
 inline u32 ModDigits(const u16 *d, uint32_t nd, u32 m) {

@@ -251,6 +251,9 @@ Handle Divide(Handle a, Handle b, DivMode mode) {
     int64_t m = y < 0 ? -y : y;
     return IntToHd(int32_t(x >= 0 ? x % m : (m - (-x) % m) % m));
   }
+  a = CanonInt(a);
+  b = CanonInt(b);
+  if (a & b & 1) return Divide(a, b, mode);
   if (a & 1) {
     // |a| <= 2^28 <= |b|: only -2^28 and the bag 2^28 meet.
     bool meet = a == IntToHd(SmallIntMin) && IsBag2To28(b);
@@ -366,6 +369,9 @@ Handle GcdInt(Handle a, Handle b) {
     u32 g = EuclidWords(AbsSmall(HdToInt(a)), AbsSmall(HdToInt(b)));
     return g == (1u << 28) ? IntFromMag64(g, false) : IntToHd(int32_t(g));
   }
+  a = CanonInt(a);
+  b = CanonInt(b);
+  if (a & b & 1) return GcdInt(a, b);
   if ((a | b) & 1) {
     Handle im = (a & 1) ? a : b, bag = (a & 1) ? b : a;
     int32_t m = HdToInt(im);

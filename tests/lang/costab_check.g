@@ -16,12 +16,12 @@ CosCheckTable := function ( table, index, nrgens, relators, subgens )
     local faults, seen, i, c, d, k, w, last;
     faults := [];
     for i in [1 .. 2 * nrgens] do
-        if CosLength(table[i]) <> index then faults[CosLength(faults)+1] := ["length", i]; fi;
+        if Length(table[i]) <> index then faults[Length(faults)+1] := ["length", i]; fi;
         seen := [];
         for c in [1 .. index] do
             d := table[i][c];
             if not IsInt(d) or d < 1 or d > index or IsBound(seen[d]) then
-                faults[CosLength(faults)+1] := ["no permutation", i, c];
+                faults[Length(faults)+1] := ["no permutation", i, c];
             else
                 seen[d] := true;
             fi;
@@ -30,23 +30,23 @@ CosCheckTable := function ( table, index, nrgens, relators, subgens )
     for k in [1 .. nrgens] do
         for c in [1 .. index] do
             if table[2*k][table[2*k-1][c]] <> c then
-                faults[CosLength(faults)+1] := ["no inverse", k, c];
+                faults[Length(faults)+1] := ["no inverse", k, c];
             fi;
         od;
     od;
     for w in relators do
         for c in [1 .. index] do
-            if CosTrace(table, c, w) <> c then faults[CosLength(faults)+1] := ["relator", w, c]; fi;
+            if CosTrace(table, c, w) <> c then faults[Length(faults)+1] := ["relator", w, c]; fi;
         od;
     od;
     for w in subgens do
-        if CosTrace(table, 1, w) <> 1 then faults[CosLength(faults)+1] := ["subgroup", w]; fi;
+        if CosTrace(table, 1, w) <> 1 then faults[Length(faults)+1] := ["subgroup", w]; fi;
     od;
     last := 1;
     for c in [1 .. index] do
         for k in [1 .. nrgens] do
             d := table[2*k-1][c];
-            if d > last + 1 then faults[CosLength(faults)+1] := ["order", c, k]; fi;
+            if d > last + 1 then faults[Length(faults)+1] := ["order", c, k]; fi;
             if d = last + 1 then last := d; fi;
         od;
     od;
@@ -58,10 +58,10 @@ end;
 CosCoxeter := function ( n )
     local rels, i, j;
     rels := [];
-    for i in [1 .. n] do rels[CosLength(rels)+1] := [i, i]; od;
-    for i in [1 .. n - 1] do rels[CosLength(rels)+1] := [i, i+1, i, i+1, i, i+1]; od;
+    for i in [1 .. n] do rels[Length(rels)+1] := [i, i]; od;
+    for i in [1 .. n - 1] do rels[Length(rels)+1] := [i, i+1, i, i+1, i, i+1]; od;
     for i in [1 .. n] do
-        for j in [i + 2 .. n] do rels[CosLength(rels)+1] := [i, j, i, j]; od;
+        for j in [i + 2 .. n] do rels[Length(rels)+1] := [i, j, i, j]; od;
     od;
     return rels;
 end;
@@ -91,10 +91,10 @@ CosCheckFactors := function ( table, factors, nrcols )
     faults := [];
     for i in [1 .. nrcols] do
         if i mod 2 = 1 then j := i + 1; else j := i - 1; fi;
-        for c in [1 .. CosLength(table[i])] do
+        for c in [1 .. Length(table[i])] do
             d := table[i][c];
             if d <> 0 and factors[j][d] <> -factors[i][c] then
-                faults[CosLength(faults)+1] := [i, c];
+                faults[Length(faults)+1] := [i, c];
             fi;
         od;
     od;
