@@ -660,8 +660,9 @@ static inline Handle CallShape(Handle call, Handle f, uint32_t counts, Handle ol
 // takes the other path; one during which it is switched on is booked at its
 // end on either path.
 static inline bool IsDirectCall(Handle call, uint32_t counts) {
+  // n is the low 16 bits of counts, as a signed number; m the high ones.
   uint32_t k = BagSize(call) / 4 - 1;
-  return (((counts & 0x8000FFFFu) ^ k) | uint32_t(IsProfiling)) == 0;
+  return (((counts & 0x8000FFFFu) ^ k) | (counts & 0x8000u) | uint32_t(IsProfiling)) == 0;
 }
 
 static inline uint32_t FuncCounts(Handle f) {
