@@ -476,7 +476,11 @@ class Gen:
             qs = [q for q in FIELDS[:-5] if prime_of(q) == p]
             return k, [self.ffe_lit(self.ch(qs)) for _ in range(3)]
         if k in ("int", "rat", "cyc"):
-            return k, [self.scalar(self.ch(["int", "rat", "cyc"])) for _ in range(3)]
+            # small conductors: an inverse in a field of large conductor takes minutes
+            light, self.light = self.light, True
+            t = [self.scalar(self.ch(["int", "rat", "cyc"])) for _ in range(3)]
+            self.light = light
+            return k, t
         if k == "vec":
             n = r.randint(1, 6)
             t = self.ch(["int", "rat", "cyc"])
@@ -827,7 +831,8 @@ class Gen:
                         for _ in range(self.ch([1, 1, 2, 2, 3]))]
                 if f == "NormalizeIgs":
                     args = ["[%s]" % ", ".join(args)]
-                self.emit("%s(%s);" % (f, ", ".join(args)))
+                # the internal record holds raw stacks, whose bytes differ between builds
+                self.emit("%s(%s);%s" % (f, ", ".join(args), ";" if f == "AgGroupRecord" else ""))
             else:
                 # change the group record and compute on
                 fld = self.ch(["generators", "identity", "relativeOrders", "stack", "avec", "weights",
@@ -981,10 +986,11 @@ def make_program(seed, n, tmpfile, light=False):
 # ---------------------------------------------------------------------------
 # Running
 
-# A void operand handed to a record's operation is evaluated as an argument,
-# and void has no evaluator: that panic text is the expected answer.
+# A bare return from the break loop makes void the value of the failed
+# operation, which may become a list entry or an operand: evaluating or
+# printing it later is an error of its own, and that panic text is expected.
 BAD = re.compile(r"Syntax error: (?!warning)|AddressSanitizer|runtime error:|LeakSanitizer|"
-                 r"panic(?!: can't eval bag of type 0)|Korvel:|FUZZFAIL|"
+                 r"panic(?!: can't (eval|print) bag of type 0)|Korvel:|FUZZFAIL|"
                  r"Segmentation|Aborted|core dumped|terminate called|Assertion|internal error",
                  re.I)
 
