@@ -567,9 +567,13 @@ Handle FunNormalizeIgs(Handle call) {
       CheckAgOperand(x, g);
       return x;
     };
+    // The normalised entries are also kept in a list of our own, from which
+    // the reduction reads them: a break loop entered by an error of the
+    // arithmetic may have shortened or converted the argument list.
+    Handle norm = NewPlist(len);
     std::vector<int> map(size_t(n), 0);
     for (int i = len; i >= 1; i--) {
-      Handle e = ELMF_LIST(l, i);
+      Handle e = FetchF(l, i);
       if (!IsAgWordValue(e)) AgFail(g, "%d.th element must be an ag word", i);
       if (IsIdAg(e)) AgFail(g, "%d.th element is the identity", i);
       if (AgGroupOf(e) != g) AgFail(g, "AgWord op: agwords have different groups");
@@ -578,10 +582,11 @@ Handle FunNormalizeIgs(Handle call) {
       map[size_t(gen)] = i;
       Handle inv = MOD(QUO(IntToHd(1), IntToHd(a)), IntToHd(Indices(g)[gen]));
       Handle x = agword(POW(e, inv));
+      ListEntries(norm)[i - 1] = x;
       ASS_LIST(l, i, x);
     }
     for (int j = len - 1; j >= 1; j--) {
-      Handle e = ELMF_LIST(l, j);
+      Handle e = ListEntries(norm)[j - 1];
       for (uint32_t q = 1; q < AgLen(e);) {
         int k = AgPairsOf(e)[2 * q], u = AgPairsOf(e)[2 * q + 1];
         int t = map[size_t(k)];
@@ -589,11 +594,19 @@ Handle FunNormalizeIgs(Handle call) {
           q++;
           continue;
         }
-        Handle f = ELMF_LIST(l, t);
+        Handle f = ListEntries(norm)[t - 1];
+        // An entry whose leading exponent is not 1 (after a value returned
+        // from the break loop in place of an inverse) cannot clear the
+        // exponent: the pair stays, and the scan goes on.
+        if (AgLen(f) == 0 || AgPairsOf(f)[0] != k || AgPairsOf(f)[1] != 1) {
+          q++;
+          continue;
+        }
         Handle c = agword(POW(f, IntToHd(Indices(g)[k] - u)));
         e = agword(PROD(e, c));
         q = 1;
       }
+      ListEntries(norm)[j - 1] = e;
       ASS_LIST(l, j, e);
     }
     return HdVoid;
