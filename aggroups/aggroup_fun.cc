@@ -273,7 +273,10 @@ Handle FactorAgGroupRecord(Handle g, int a) {
   }
   SetGeneratorsAgGroup(h);
   Handle words = NewPlist(a);
-  std::memcpy(ListEntries(words), ListEntries(AgVal(g, AgWords)), 4 * size_t(a));
+  // The names are the one list of a record that its check does not see.
+  Handle old = AgVal(g, AgWords);
+  if (!AgIsPlainList(old) || LenPlist(old) < a) AgCorrupt(g);
+  std::memcpy(ListEntries(words), ListEntries(old), 4 * size_t(a));
   SetAgVal(h, AgWords, words);
   if (a == 0) return h;
 
