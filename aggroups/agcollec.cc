@@ -134,9 +134,13 @@ bool CheckCollectorPairs(Handle g, int n, int row) {
   AgStackShape shape = AgStacksOf(row);
   Handle stacks = AgVal(g, AgStacks);
   if (!IsPlainLayout(stacks) || LenPlist(stacks) != shape.count) return false;
-  for (int k = 0; k < shape.count; k++)
-    if (!IsBagOf(ListEntries(stacks)[k], shape.type[k])) return false;
-  Handle a13 = AgVal(g, AgAvec), a14 = AgVal(g, AgTable);
+  Handle a13 = AgVal(g, AgAvec), a14 = AgVal(g, AgTable), a5 = AgVal(g, AgIndices);
+  // A stack that is one of the raw arrays the collector reads while it writes
+  // the stacks would change them under it.
+  for (int k = 0; k < shape.count; k++) {
+    Handle s = ListEntries(stacks)[k];
+    if (!IsBagOf(s, shape.type[k]) || s == a5 || s == a13 || s == a14) return false;
+  }
   if (!RawInts(a13, TIntPos, n)) return false;
   const int32_t *v13 = AgInts(a13);
   if (row <= 2) {
@@ -801,7 +805,7 @@ int SetCWeightsAgGroup(Handle g, Handle hw) {
     }
   }
   Handle hwts = NewIntsBag(TIntPos, n, 4);
-  std::memcpy(BagData(hwts), w.data(), 4 * size_t(n));
+  if (n > 0) std::memcpy(BagData(hwts), w.data(), 4 * size_t(n));
   Handle hser = NewIntsBag(TIntPos, series.size(), 4);
   std::memcpy(BagData(hser), series.data(), 4 * series.size());
   SetAgName(g, AgAvec, HdRnCentralWeights);

@@ -285,8 +285,10 @@ void RunDeductions(SubgenTrace traceSubgen, RelatorTrace traceRelator) {
 
 void UnbindSubgen(Handle subgens, int k) {
   Handle *w = WritableWords(subgens);
-  w[k] = 0;
   int n = HdToInt(w[0]);
+  // A break loop during the trace may have shortened the list (and its bag).
+  if (unsigned(k - 1) >= unsigned(n)) return;
+  w[k] = 0;
   if (k == n) {
     while (n > 0 && w[n] == 0) n--;
     w[0] = IntToHd(n);
@@ -381,7 +383,7 @@ Handle ApplyRel(Handle call) {
   // The evaluation of rel may have changed app.
   if (!IsListOrVector(app) || LenOf(app) != 4) CosError("ApplyRel: <app> must be a list");
   int lp = IntAt(app, 1), lc = IntAt(app, 2), rp = IntAt(app, 3), rc = IntAt(app, 4);
-  if (rp == -1) rp = lp + IntAt(rel, 1);
+  if (rp == -1) rp = BackwardStart(lp, rel);
   ScanBoth(rel, lp, lc, rp, rc);
   bool due = lp == rp + 1 && IntAt(ColAt(rel, lp), lc) != rc;
   Handle *w = PtrBag(app);
@@ -521,8 +523,11 @@ Handle MakeCanonical(Handle call) {
   Handle rel = EvalArg(call, 1);
   if (!IsRelatorList(rel)) CosError("invalid <relator>");
   int n = LenOf(rel);
-  for (int k = 1; k <= n; k++)
-    if (!IsSmallInt(PtrBag(rel)[k])) CosError("invalid <relator>");
+  // Every entry is a signed generator number, whose inverse is one too.
+  for (int k = 1; k <= n; k++) {
+    Handle e = PtrBag(rel)[k];
+    if (!IsSmallInt(e) || HdToInt(e) == SmallIntMin) CosError("invalid <relator>");
+  }
   if (n == 0) return HdVoid;
   Handle *w = WritableWords(rel);
 

@@ -85,6 +85,14 @@ inline void SetHdAt(Handle l, int i, Handle v) {
 }
 inline void SetIntAt(Handle l, int i, int v) { SetHdAt(l, i, IntToHd(v)); }
 
+// The backward start lp + rel[1] of a trace, which is written back as a
+// position: it must be a small integer.
+inline int BackwardStart(int lp, Handle rel) {
+  int64_t rp = int64_t(lp) + IntAt(rel, 1);
+  if (!FitsSmallInt(rp)) CosBad();
+  return int(rp);
+}
+
 // ---- the working values of the running kernel --------------------------------------
 
 constexpr int DedSize = 40960;   // entries of the deduction stack

@@ -549,7 +549,7 @@ Handle ApplyRel2(Handle call) {
   Cos.kind = IntAt(app, 5);
   Cos.factors = PtrBag(app)[6];
   if (!IsListOrSet(Cos.factors)) CosError("ApplyRel2: <rep> must be a list");
-  if (rp == -1) rp = lp + IntAt(rel, 1);
+  if (rp == -1) rp = BackwardStart(lp, rel);
 
   Handle word = 0;
   if (Cos.kind != 1) {

@@ -120,7 +120,8 @@ CosetTableFelsch := function ( nrgens, relators, subgens, options )
     nseen := 0;
     for r  in relators  do
         n := Length( r );
-        x := r[1];
+        x := 0;
+        if 0 < n  then x := r[1];  fi;
         if x < 0  then x := -x;  fi;
         # an involution held in one list satisfies its relator by itself
         if 0 < n and not ( n = 2 and r[1] = r[2] and invol[x] )  then

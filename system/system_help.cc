@@ -528,6 +528,51 @@ void syHelpWelcome(int fid) {
   for (const char *piece : text) syHelpPuts(piece, fid);
 }
 
+void syHelpHeaderLine(const char *left, const char *right, int total, int leftMax, int fid) {
+  char line[96];
+  if (total > int(sizeof line) - 2) total = int(sizeof line) - 2;
+  if (leftMax > total - 6) leftMax = total - 6;
+  int n = 0;
+  for (int i = 0; i < 4; i++) line[n++] = ' ';
+  int leftLen = SyStrlen(left);
+  if (leftLen > leftMax) leftLen = leftMax;
+  for (int i = 0; i < leftLen; i++) line[n++] = left[i];
+  line[n++] = ' ';
+  int room = total - n - 1;  // for the underscores and the right text
+  int rightLen = SyStrlen(right);
+  if (rightLen > room) rightLen = room;
+  for (int i = 0; i < room - rightLen; i++) line[n++] = '_';
+  line[n++] = ' ';
+  for (int i = 0; i < rightLen; i++) line[n++] = right[i];
+  line[n++] = '\n';
+  line[n] = '\0';
+  syHelpPuts(line, fid);
+}
+
+bool syHelpMove(const char *topic, int *direction) {
+  static const struct {
+    const char *request;
+    int direction;
+  } moves[] = {{"", 0}, {"<", -1}, {">", 1}, {"<<", -2}, {">>", 2}};
+  for (const auto &m : moves) {
+    if (SyStrcmp(topic, m.request) == 0) {
+      *direction = m.direction;
+      return true;
+    }
+  }
+  return false;
+}
+
+int syHelpSearch(const char *topic, int direction, int fid, int paging, char *matches) {
+  SyTocLine result;
+  int count = syHelpFindSection(topic, direction, fid, &result, matches);
+  if (count == 1) {
+    char chapterTitle[kHelpTitleSize] = "";
+    syHelpShowSection(result.chapter, result.section, chapterTitle, result.title, fid, paging);
+  }
+  return count;
+}
+
 void syHelpDefaultName() {
   int len = 0;
   while (len < 255 && SyLibname[len] != '\0') {

@@ -63,6 +63,17 @@ bool syHelpCopyright(int fid, int paging);
 bool syHelpContents(bool sections, int fid, int paging);
 // The welcome page; it enters the topic history first.
 void syHelpWelcome(int fid);
+// The header line of a page, total characters and '\n': four blanks, the
+// left text (at most leftMax characters), a blank, underscores, a blank and
+// the right text, which gets the room that is left.
+void syHelpHeaderLine(const char *left, const char *right, int total, int leftMax, int fid);
+// Whether the request moves from the current topic (the empty request,
+// "<", ">", "<<" or ">>"), and in which direction.
+bool syHelpMove(const char *topic, int *direction);
+// Searches the table of contents and shows the section when the topic names
+// one; answers the number of matches, with the titles of several in
+// matches, or a negative number when a message was printed.
+int syHelpSearch(const char *topic, int direction, int fid, int paging, char *matches);
 // The help directory, unless "-h" gave it: the library path with its last
 // "lib" turned into "doc" (the first three characters when there is none).
 void syHelpDefaultName();

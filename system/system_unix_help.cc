@@ -19,28 +19,11 @@ void syHelpPuts(const char *text, int fid) {
   }
 }
 
-// A line of SyNrCols - 2 characters (at most 77): four blanks, the left text,
-// a blank, underscores, a blank and the right text.
+// A line of SyNrCols - 2 characters (at most 77).
 void syHelpHeader(const char *left, const char *right, int fid) {
-  int width = SyNrCols < 79 ? SyNrCols : 79;
-  int total = width - 2;
+  int total = (SyNrCols < 79 ? SyNrCols : 79) - 2;
   if (total < 6) total = 6;
-  char line[96];
-  int n = 0;
-  for (int i = 0; i < 4; i++) line[n++] = ' ';
-  int leftLen = SyStrlen(left);
-  if (leftLen > total - 6) leftLen = total - 6;
-  for (int i = 0; i < leftLen; i++) line[n++] = left[i];
-  line[n++] = ' ';
-  int room = total - n - 1;  // for the underscores and the right text
-  int rightLen = SyStrlen(right);
-  if (rightLen > room) rightLen = room;
-  for (int i = 0; i < room - rightLen; i++) line[n++] = '_';
-  line[n++] = ' ';
-  for (int i = 0; i < rightLen; i++) line[n++] = right[i];
-  line[n++] = '\n';
-  line[n] = '\0';
-  syHelpPuts(line, fid);
+  syHelpHeaderLine(left, right, total, total - 6, fid);
 }
 
 int syHelpOpen(SyHelpFile file, const char *base, int fid) {
@@ -120,19 +103,14 @@ void syHelpTopic(const char *topic, int direction, int fid, int paging) {
     // an index request taken from the history is searched again
     syHelpIndexRequest(topic + 1, fid, paging);
   } else {
-    SyTocLine result;
     char matches[kHelpMatchSize];
-    int count = syHelpFindSection(topic, direction, fid, &result, matches);
-    if (count < 0) return;
-    if (count == 1) {
-      char chapterTitle[kHelpTitleSize] = "";
-      syHelpShowSection(result.chapter, result.section, chapterTitle, result.title, fid, paging);
-    } else if (count > 1) {
+    int count = syHelpSearch(topic, direction, fid, paging, matches);
+    if (count > 1) {
       syHelpMessage(topic, fid);
       syHelpPuts("Several sections match this topic:\n", fid);
       syHelpPuts(matches, fid);
       syHelpPuts("\n", fid);
-    } else {
+    } else if (count == 0) {
       syHelpMessage(topic, fid);
       syHelpPuts("no section with this name was found\n", fid);
     }
@@ -151,16 +129,9 @@ void SyHelp(const char *topic, int fid) {
   char current[64];
   syCopyCut(current, sizeof current, syLastTopics[syLastIndex]);
 
-  if (topic[0] == '\0') {
-    syHelpTopic(current, 0, fid, paging);
-  } else if (SyStrcmp(topic, "<") == 0) {
-    syHelpTopic(current, -1, fid, paging);
-  } else if (SyStrcmp(topic, ">") == 0) {
-    syHelpTopic(current, 1, fid, paging);
-  } else if (SyStrcmp(topic, "<<") == 0) {
-    syHelpTopic(current, -2, fid, paging);
-  } else if (SyStrcmp(topic, ">>") == 0) {
-    syHelpTopic(current, 2, fid, paging);
+  int direction;
+  if (syHelpMove(topic, &direction)) {
+    syHelpTopic(current, direction, fid, paging);
   } else if (topic[0] == '-') {
     int index = syLastIndex;
     for (const char *p = topic; *p == '-' && index >= 0; p++) index--;

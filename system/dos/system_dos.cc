@@ -23,8 +23,29 @@ char SyLibname[256] = "lib\\";
 const int syBufferSize = 4096;
 static_assert(sizeof(SyStream::buffer) >= 4096);
 
+namespace {
+
+// Whether the file of each stream is a terminal, kept for the file it was
+// asked for.
+FILE *syTtyFile[16];
+bool syTtyAnswer[16];
+
+bool syIsTerminal(int fid) {
+  FILE *file = syBuf[fid].file;
+  if (file != syTtyFile[fid]) {
+    syTtyFile[fid] = file;
+    syTtyAnswer[fid] = isatty(fileno(file)) != 0;
+  }
+  return syTtyAnswer[fid];
+}
+
+}  // namespace
+
 // The program's names use '\' between directories; the platform's use '/'.
+// A file opened may get the stdio stream of one closed before it: what was
+// known about the files of the stream table is asked again.
 FILE *syOpenFile(const char *name, const char *mode) {
+  for (int fid = 4; fid < 16; fid++) syTtyFile[fid] = nullptr;
   char path[4096];
   size_t n = strlen(name);
   if (n >= sizeof path) {
@@ -57,20 +78,6 @@ int syIsIntrCount = 0;
 // keys between them).
 const char syAltMap[] = "QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
 static_assert(sizeof syAltMap == 35 + 1);
-
-// Whether the file of each stream is a terminal, kept for the file it was
-// asked for.
-FILE *syTtyFile[16];
-bool syTtyAnswer[16];
-
-bool syIsTerminal(int fid) {
-  FILE *file = syBuf[fid].file;
-  if (file != syTtyFile[fid]) {
-    syTtyFile[fid] = file;
-    syTtyAnswer[fid] = isatty(fileno(file)) != 0;
-  }
-  return syTtyAnswer[fid];
-}
 
 void syPutOut(const char *text, size_t len) { syWrite(1, 1, text, len); }
 

@@ -10,26 +10,10 @@
 // Everything goes to the screen, also the answer to a request read from a file.
 void syHelpPuts(const char *text, int fid) { syEchos(text, fid); }
 
-// Four blanks, the left text (at most 40 characters), a blank, underscores, a
-// blank, and the right text ending in column 77.
+// 77 characters, whatever the width of the screen; the left text keeps at
+// most 40, the right text ends in column 77.
 void syHelpHeader(const char *left, const char *right, int fid) {
-  constexpr int total = 77;
-  char line[total + 2];
-  int n = 0;
-  for (int i = 0; i < 4; i++) line[n++] = ' ';
-  int leftLen = SyStrlen(left);
-  if (leftLen > 40) leftLen = 40;
-  for (int i = 0; i < leftLen; i++) line[n++] = left[i];
-  line[n++] = ' ';
-  int room = total - n - 1;  // for the underscores and the right text
-  int rightLen = SyStrlen(right);
-  if (rightLen > room) rightLen = room;
-  for (int i = 0; i < room - rightLen; i++) line[n++] = '_';
-  line[n++] = ' ';
-  for (int i = 0; i < rightLen; i++) line[n++] = right[i];
-  line[n++] = '\n';
-  line[n] = '\0';
-  syHelpPuts(line, fid);
+  syHelpHeaderLine(left, right, 77, 40, fid);
 }
 
 namespace {
@@ -117,18 +101,13 @@ void syHelpTopic(const char *topic, int direction, int fid, int paging) {
   } else if (SyStrcmp(topic, "copyright") == 0 || SyStrcmp(topic, "Copyright") == 0) {
     if (syHelpCopyright(fid, paging)) syHelpRemember("Copyright");
   } else {
-    SyTocLine result;
     char matches[kHelpMatchSize];
-    int count = syHelpFindSection(topic, direction, fid, &result, matches);
-    if (count < 0) return;
-    if (count == 1) {
-      char chapterTitle[kHelpTitleSize] = "";
-      syHelpShowSection(result.chapter, result.section, chapterTitle, result.title, fid, paging);
-    } else if (count > 1) {
+    int count = syHelpSearch(topic, direction, fid, paging, matches);
+    if (count > 1) {
       syHelpMessage("several sections match this topic\n", fid);
       syHelpPuts(matches, fid);
       syHelpPuts("\n", fid);
-    } else {
+    } else if (count == 0) {
       syHelpMessage("no section with this name was found\n", fid);
     }
   }
@@ -147,16 +126,9 @@ void SyHelp(const char *topic, int fid) {
   char current[64];
   syCopyCut(current, sizeof current, syLastTopics[syLastIndex]);
 
-  if (topic[0] == '\0') {
-    syHelpTopic(current, 0, fid, paging);
-  } else if (SyStrcmp(topic, "<") == 0) {
-    syHelpTopic(current, -1, fid, paging);
-  } else if (SyStrcmp(topic, ">") == 0) {
-    syHelpTopic(current, 1, fid, paging);
-  } else if (SyStrcmp(topic, "<<") == 0) {
-    syHelpTopic(current, -2, fid, paging);
-  } else if (SyStrcmp(topic, ">>") == 0) {
-    syHelpTopic(current, 2, fid, paging);
+  int direction;
+  if (syHelpMove(topic, &direction)) {
+    syHelpTopic(current, direction, fid, paging);
   } else if (topic[0] == '-' || topic[0] == '+') {
     // Every leading '-' steps one slot back, every '+' one forward; then the
     // slot reached is tested once.  A topic shown from it goes back into it.

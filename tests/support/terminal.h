@@ -2,15 +2,19 @@
 // what the program writes to its terminal.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +82,28 @@ struct Terminal {
   Terminal(const Terminal &) = delete;
   Terminal &operator=(const Terminal &) = delete;
 
+  // Calls f with the /proc directory of each thread of the program.
+  template <class F>
+  void forEachThread(F f) const {
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (struct dirent *e = readdir(d))
+      if (e->d_name[0] != '.') f(dir + "/" + e->d_name);
+    closedir(d);
+  }
+  // Waits until ready() holds, reading the output meanwhile; false when it
+  // does not hold within the time limit.
+  template <class F>
+  bool waitUntil(F ready, int milliseconds = 30000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready()) return true;
+      if (!readSome(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
   // Reads what the program writes; false at the end of its output or after
   // the time limit.
   bool readSome(int milliseconds) {
@@ -108,18 +134,57 @@ struct Terminal {
     }
   }
 
-  // Waits until the program's editor holds the terminal in raw mode, that is
-  // until it waits for keys.  A control key typed while the terminal is in
-  // normal mode is taken by the terminal itself (Ctrl-D becomes a NUL byte),
-  // so a test types one only after this.
+  // Whether one of the program's threads waits in a read, and how often its
+  // threads have waited for anything so far (a thread that waits in a read
+  // and is woken by a key counts one more once it waits again).  A program
+  // that waits in a read has taken every key that has reached it.
+  bool reading() const {
+    bool found = false;
+    forEachThread([&found](const std::string &task) {
+      std::ifstream in(task + "/syscall");
+      long number = -1;
+      if (in >> number && number == SYS_read) found = true;
+    });
+    return found;
+  }
+  long waits() const {
+    long total = 0;
+    forEachThread([&total](const std::string &task) {
+      std::ifstream in(task + "/status");
+      for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0) total += atol(line.c_str() + 24);
+    });
+    return total;
+  }
+
+  // How many reads the program has made so far, of its terminal or of
+  // anything else.
+  long reads() const {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, 6, "syscr:") == 0) return atol(line.c_str() + 6);
+    return -1;
+  }
+
+  // Waits until the program waits for keys, reading its output meanwhile.
+  bool waitReading(int milliseconds = 30000) {
+    return waitUntil([this] { return reading(); }, milliseconds);
+  }
+
+  // Waits until the program's editor holds the terminal in raw mode and
+  // waits for keys.  A control key typed while the terminal is in normal
+  // mode is taken by the terminal itself (Ctrl-D becomes a NUL byte), so a
+  // test types one only after this.  The terminal is in normal mode between
+  // two lines: a test that has typed the end of a line waits for what the
+  // program writes after that line (its result, or at least the line end
+  // echoed), since the editor may still be reading the old one.
   bool waitRaw(int milliseconds = 30000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      struct termios t;
-      if (tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) == 0) return true;
-      if (!readSome(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return waitUntil(
+        [this] {
+          struct termios t;
+          return tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) == 0 && reading();
+        },
+        milliseconds);
   }
 
   void type(const std::string &keys) const {

@@ -353,6 +353,10 @@ TEST_F(Ag, OverwrittenComponentsAreTheCorruptedBagError) {
       {"a conjugate that is no agword", [](Handle g) { PtrBag(AgVal(g, AgTable))[1] = 0; },
        [](Handle x1, Handle x2, Handle) { Fails(AgGroupOf(x1), 0, {[&] { ProdAg(x2, x1); }}); }},
       {"an avec beyond n", set(AgAvec, [](Handle) { return IntPos({7, 6, 6, 6, 6, 6}); }), nullptr},
+      // a stack the collector writes that is a bag it reads meanwhile
+      {"the indices as a stack", [](Handle g) { PtrBag(AgVal(g, AgStacks))[3] = AgVal(g, AgIndices); },
+       nullptr},
+      {"avec as a stack", [](Handle g) { PtrBag(AgVal(g, AgStacks))[4] = AgVal(g, AgAvec); }, nullptr},
   });
   CheckCorruptions("triple", {
       {"a tuple bound 0", set(AgTupleBound, k(INT_0)), nullptr},
@@ -372,6 +376,10 @@ TEST_F(Ag, OverwrittenComponentsAreTheCorruptedBagError) {
       {"a series of the wrong length", set(AgTable, [](Handle) { return IntPos({3, 2, 4}); }), nullptr},
       {"a series beyond n", set(AgTable, [](Handle) { return IntPos({3, 2, 4, 6}); }), nullptr},
       {"a class 0", set(AgTable, [](Handle) { return IntPos({0}); }), nullptr},
+      {"the weights as a stack", [](Handle g) { PtrBag(AgVal(g, AgStacks))[3] = AgVal(g, AgAvec); },
+       nullptr},
+      {"the series as a stack", [](Handle g) { PtrBag(AgVal(g, AgStacks))[3] = AgVal(g, AgTable); },
+       nullptr},
       {"a string for the weights", set(AgAvec, [](Handle) { return NewString("abcdefghijklmnopqrstuvw"); }),
        nullptr},
       {"a commutator of g2, g1 in g1", [](Handle g) {

@@ -98,7 +98,7 @@ TEST(Prompt, ScreenSizeFollowsTheTerminal) {
   TypeLine(t, std::string(95, 'b'));
   ASSERT_TRUE(t.waitFor(std::string(95, 'b'))) << t.screen;
   t.type("\x18\r");
-  ASSERT_TRUE(t.waitRaw());
+  ASSERT_TRUE(t.waitFor("\n")) << t.screen;
   EXPECT_EQ(t.screen.find('$'), std::string::npos) << t.screen;
   Quit(t);
 }

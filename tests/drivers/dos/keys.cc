@@ -8,17 +8,19 @@
 //   count    three times: waits until a key is waiting, then calls SyIsIntr
 //            until it answers 1 and reports the number of that call,
 //            counted from the first call of the run
-//   typeahead  waits until a key is waiting, calls SyIsIntr for a while,
-//            then reads keys with syGetch until 'q' and reports how many
-//            came before it
+//   typeahead:N  waits until the terminal holds N keys, calls SyIsIntr
+//            until it has taken every key the terminal holds, then reads
+//            keys with syGetch until 'q' and reports how many came before it
 //   nopoll   waits until the terminal holds a line, calls SyIsIntr 1000
 //            times, then reads the line itself and reports it with the
 //            number of calls that answered 1
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -31,6 +33,12 @@ void Report(const std::string &text) {
   std::string line = text + "\n";
   ssize_t r = write(2, line.data(), line.size());
   (void)r;
+}
+
+// The number of bytes the terminal holds for reading.
+int Waiting(int tty) {
+  int n = 0;
+  return ioctl(tty, FIONREAD, &n) == 0 ? n : 0;
 }
 
 // Waits until ready() holds, at most ten seconds.
@@ -66,11 +74,13 @@ int main(int argc, char **argv) {
       while (SyIsIntr() == 0 && calls < 1000000);
       Report("interrupt at " + std::to_string(calls));
     }
-  } else if (what == "typeahead") {
+  } else if (what.compare(0, 10, "typeahead:") == 0) {
+    int typed = atoi(what.c_str() + 10);
+    int tty = open("/dev/tty", O_RDONLY);
+    if (tty < 0) return 1;
     Report("ready");
-    if (!WaitUntil([] { return dos::kbhit() != 0; })) return 1;
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (std::chrono::steady_clock::now() < end) SyIsIntr();
+    if (!WaitUntil([tty, typed] { return Waiting(tty) >= typed; })) return 1;
+    while (dos::kbhit() || Waiting(tty) > 0) SyIsIntr();
     Report("polled");
     int keys = 0;
     for (int key = syGetch(0); key != 'q' && key != syKeyEOF; key = syGetch(0)) keys++;

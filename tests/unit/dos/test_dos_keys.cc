@@ -135,7 +135,7 @@ TEST(DosKeyboard, InterruptPollCounting) {
 // Keys typed during a computation are echoed and kept, 255 at most; the
 // rest are dropped.
 TEST(DosKeyboard, TypeaheadKeepsAtMost255Keys) {
-  Terminal t(Keys, {"typeahead", "-q", "-r"});
+  Terminal t(Keys, {"typeahead:300", "-q", "-r"});
   ASSERT_GT(t.pid, 0);
   ASSERT_TRUE(t.waitFor("ready\n")) << t.screen;
   t.type(std::string(300, 'a'));

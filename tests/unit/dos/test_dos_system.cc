@@ -144,4 +144,37 @@ TEST_F(DosStreams, FileOutput) {
   EXPECT_EQ(ReadFile(err), "zem: 'SyFputs' cannot write, maybe your file system is full?\n");
 }
 
+// Output to a terminal goes to standard output, output to a file into the
+// file: also when the file is opened in the entry of a terminal just closed.
+TEST_F(DosStreams, FileAfterATerminalInTheSameEntry) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminal = ptsname(master);
+  std::string path = TempDir() + "/after", screen = TempDir() + "/screen";
+  fflush(stdout);
+  int saved = dup(1);
+  int s = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(s, 1);
+  close(s);
+  int tty = SyFopen(terminal.c_str(), "w");
+  if (tty >= 0) {
+    SyFputs("to the screen\n", tty);
+    SyFclose(tty);
+  }
+  int file = SyFopen(path.c_str(), "w");
+  if (file >= 0) {
+    SyFputs("to the file\n", file);
+    SyFclose(file);
+  }
+  dup2(saved, 1);
+  close(saved);
+  close(master);
+  ASSERT_GE(tty, 4);
+  ASSERT_EQ(file, tty);
+  EXPECT_EQ(ReadFile(screen), "to the screen\n");
+  EXPECT_EQ(ReadFile(path), "to the file\n");
+}
+
 }  // namespace

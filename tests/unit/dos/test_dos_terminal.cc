@@ -75,9 +75,11 @@ TEST(DosTerminal, KeysTypedDuringAComputation) {
   t.type(":=2+3;\r");
   EXPECT_TRUE(t.waitFor(":=2+3;\n")) << t.screen;
   // A NUL byte (as some terminals send at the end of their input) is no key:
-  // the computation goes on without waiting for one.
+  // the computation goes on without waiting for one, once the poll has read
+  // it (the loop reads nothing else).
+  long reads = t.reads();
   t.type(std::string(1, '\0'));
-  usleep(50000);
+  ASSERT_TRUE(t.waitUntil([&t, reads] { return t.reads() > reads; })) << "the NUL byte was not read";
   flag.raise();
   EXPECT_TRUE(t.waitFor("H:=2+3;\n5\n")) << t.screen;
   TypeLine(t, "H;\r");
@@ -109,26 +111,26 @@ TEST(DosTerminal, PauseKey) {
   ASSERT_GT(t.pid, 0);
   TypeLine(t, "i := 0;; while true do i := i + 1; Print(i, \"\\n\"); od;\r");
   ASSERT_TRUE(t.waitFor("\n1000\n")) << t.screen.substr(0, 300);
-  // Whatever was written before the pause drains (until half a second
-  // passes without output, within ten seconds); then nothing comes for ms
-  // milliseconds.
-  auto quiet = [&t](int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (t.readSome(500) && std::chrono::steady_clock::now() < end) {
+  // Paused, the program waits for a key: what it wrote before arrives, then
+  // nothing more for ms milliseconds, in which it goes on waiting.
+  auto stillPaused = [&t](int ms) {
+    while (t.readSome(200)) {
     }
     size_t before = t.screen.size();
+    long waits = t.waits();
     t.readSome(ms);
-    return t.screen.size() == before;
+    return t.screen.size() == before && t.waits() == waits && t.reading();
   };
   t.type("\x13");
-  EXPECT_TRUE(quiet(500)) << "output goes on while paused";
+  ASSERT_TRUE(t.waitReading()) << "output goes on while paused";
+  EXPECT_TRUE(stillPaused(500)) << "output goes on while paused";
+  long waits = t.waits();
   t.type("\x13");
-  EXPECT_TRUE(quiet(300)) << "Ctrl-S resumed the output";
+  ASSERT_TRUE(t.waitUntil([&t, waits] { return t.waits() > waits && t.reading(); })) << "Ctrl-S resumed the output";
+  EXPECT_TRUE(stillPaused(300)) << "Ctrl-S resumed the output";
   size_t paused = t.screen.size();
   t.type(" ");
-  ASSERT_TRUE(t.readSome(5000));
-  EXPECT_TRUE(t.waitFor("\n", 5000));
-  EXPECT_GT(t.screen.size(), paused);
+  EXPECT_TRUE(t.waitUntil([&t, paused] { return t.screen.size() > paused; })) << "no output after the pause";
   t.type("\x03");
   EXPECT_TRUE(t.waitFor("^C")) << t.screen.substr(t.screen.size() - 200);
   Quit(t);
