@@ -1009,7 +1009,7 @@ TEST_F(Integer, BagsNotInNormalFormCompareAsTheirWholeGroups) {
   for (Handle h : vals) want.push_back(Val(h));
   for (const Raw &r : raws) {
     Handle h = NewBag(r.type, 4 * uint32_t(r.words.size()));
-    std::memcpy(BagData(h), r.words.data(), 4 * r.words.size());
+    if (!r.words.empty()) std::memcpy(BagData(h), r.words.data(), 4 * r.words.size());
     Big v;
     v.m.assign(r.words.begin(), r.words.begin() + 2 * (r.words.size() / 2));
     v.neg = r.type == TIntNeg;
