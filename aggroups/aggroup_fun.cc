@@ -570,9 +570,10 @@ Handle FunNormalizeIgs(Handle call) {
       CheckAgOperand(x, g);
       return x;
     };
-    // The normalised entries are also kept in a list of our own, from which
-    // the reduction reads them: a break loop entered by an error of the
-    // arithmetic may have shortened or converted the argument list.
+    // The entries and their normalised forms are also kept in a list of our
+    // own, from which the reduction reads them: a break loop entered by an
+    // error of the arithmetic may have shortened or converted the argument
+    // list, and an entry replaced there is kept alive only by this list.
     Handle norm = NewPlist(len);
     std::vector<int> map(size_t(n), 0);
     for (int i = len; i >= 1; i--) {
@@ -581,6 +582,7 @@ Handle FunNormalizeIgs(Handle call) {
       if (IsIdAg(e)) AgFail(g, "%d.th element is the identity", i);
       if (AgGroupOf(e) != g) AgFail(g, "AgWord op: agwords have different groups");
       CheckAgOperand(e, g);
+      ListEntries(norm)[i - 1] = e;
       int gen = AgPairsOf(e)[0], a = AgPairsOf(e)[1];
       map[size_t(gen)] = i;
       Handle inv = MOD(QUO(IntToHd(1), IntToHd(a)), IntToHd(Indices(g)[gen]));
