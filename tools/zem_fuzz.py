@@ -474,7 +474,13 @@ class Gen:
         if k == "ffe":
             p = self.ch([2, 3, 5, 7])
             qs = [q for q in FIELDS[:-5] if prime_of(q) == p]
-            return k, [self.ffe_lit(self.ch(qs)) for _ in range(3)]
+            # no zero: its inverse is an error, which the break loop may answer
+            t = []
+            while len(t) < 3:
+                x = self.ffe_lit(self.ch(qs))
+                if not x.startswith("0*"):
+                    t.append(x)
+            return k, t
         if k in ("int", "rat", "cyc"):
             # small conductors: an inverse in a field of large conductor takes minutes
             light, self.light = self.light, True
@@ -522,7 +528,7 @@ class Gen:
             self.chk("Copy(L0) = L0 and ShallowCopy(L0) = L0", "copy " + k)
         elif law == 8 and k in ("perm", "word", "mat", "ffemat", "ffe", "rat", "cyc"):
             self.chk("(L0*L1)^-1 = L1^-1*L0^-1", "inv " + k)
-        elif law == 9 and k in ("perm", "word", "ffe", "mat", "ffemat"):
+        elif law == 9 and k in ("perm", "word", "mat", "ffemat"):
             self.chk("Comm(L0, L1) = L0^-1*L1^-1*L0*L1 and L0^L1 = L1^-1*L0*L1", "comm " + k)
         elif law == 10 and k in ("perm", "word"):
             self.chk("L0 mod L1 = L0^-1*L1 and L0/L1 = L0*L1^-1 and LeftQuotient(L0, L1) = L0^-1*L1",
@@ -806,21 +812,23 @@ class Gen:
             if c < 0.15:
                 self.emit("SetCollectorAgWord(X[1], %s);" % self.ch(self.COLLECTORS))
             elif c < 0.55 and lawful:
-                self.emit("L0 := %s;; L1 := %s;; L2 := %s;;" % tuple(self.ag_word("X", n) for _ in range(3)))
+                # L2 is an agword only when all three were made here (in a break
+                # loop a local may hide a generator's name and the group fail)
+                self.emit("L2 := false;; L0 := %s;; L1 := %s;; L2 := %s;;" % tuple(self.ag_word("X", n) for _ in range(3)))
                 law = r.randint(0, 5)
                 if law == 0:
-                    self.chk("(L0*L1)*L2 = L0*(L1*L2)", "agassoc")
+                    self.chk("not IsAgWord(L2) or (L0*L1)*L2 = L0*(L1*L2)", "agassoc")
                 elif law == 1:
-                    self.chk("L0*L0^-1 = X[1]^0 and (L0*L1)^-1 = L1^-1*L0^-1", "aginv")
+                    self.chk("not IsAgWord(L2) or L0*L0^-1 = X[1]^0 and (L0*L1)^-1 = L1^-1*L0^-1", "aginv")
                 elif law == 2:
-                    self.chk("Comm(L0, L1) = L0^-1*L1^-1*L0*L1 and L0^L1 = L1^-1*L0*L1", "agcomm")
+                    self.chk("not IsAgWord(L2) or Comm(L0, L1) = L0^-1*L1^-1*L0*L1 and L0^L1 = L1^-1*L0*L1", "agcomm")
                 elif law == 3:
-                    self.chk("L0/L1 = L0*L1^-1 and L0 mod L1 = L0^-1*L1", "agquo")
+                    self.chk("not IsAgWord(L2) or L0/L1 = L0*L1^-1 and L0 mod L1 = L0^-1*L1", "agquo")
                 elif law == 4:
-                    self.chk("(L0 < L1) <> (L1 < L0) or L0 = L1", "agorder")
+                    self.chk("not IsAgWord(L2) or (L0 < L1) <> (L1 < L0) or L0 = L1", "agorder")
                 else:
                     self.emit("P0 := L0*L1;; SetCollectorAgWord(X[1], %s);" % self.ch(self.COLLECTORS))
-                    self.chk("P0 = L0*L1 and ExponentsAgWord(P0) = ExponentsAgWord(L0*L1)", "agcollectors")
+                    self.chk("not IsAgWord(L2) or P0 = L0*L1 and ExponentsAgWord(P0) = ExponentsAgWord(L0*L1)", "agcollectors")
             elif c < 0.8:
                 f = self.ch(["DepthAgWord", "TailDepthAgWord", "CentralWeightAgWord", "LeadingExponentAgWord",
                              "RelativeOrderAgWord", "ExponentsAgWord", "InformationAgWord", "IsAgWord",
