@@ -82,11 +82,6 @@ void InstIntFunc(const char *name, IntFunc handler) {
 
 // ---- arithmetic operators ---------------------------------------------------
 
-// The sum and difference of two immediates are computed on the tagged
-// words: (4x+1) + (4y+1) - 1 = 4(x+y)+1, which cannot overflow 32 bits, and
-// is an immediate again when its two top bits are equal.
-static inline bool TaggedFits(uint32_t v) { return int32_t(v ^ (v << 1)) >= 0; }
-
 static Handle Sum(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
   Handle r = EVAL(PtrBag(hd)[1]);
@@ -269,7 +264,7 @@ static Handle EvVarAuto(Handle hd) {
 }
 
 static Handle EvVarAss(Handle hd) {
-  Handle val = EVAL(PtrBag(hd)[1]);
+  Handle val = EvalArith(PtrBag(hd)[1]);
   if (val == HdVoid) return Error("Assignment: function must return a value");
   PtrBag(PtrBag(hd)[0])[0] = val;
   return val;

@@ -65,6 +65,70 @@ ZEM_BINOP(EQ, TabEq, HdFalse)
 ZEM_BINOP(LT, TabLt, (tl < tr ? HdTrue : HdFalse))
 #undef ZEM_BINOP
 
+// The value of h when it needs no evaluator: h itself for an immediate, the
+// value of a variable that has one; 0 otherwise.
+inline Handle QuickValue(Handle h) {
+  if (h & 1) return h;
+  HandleRecord *r = HR(h);
+  return r->type == TVar ? *reinterpret_cast<Handle *>(WsBase + r->data) : 0;
+}
+
+// The sum and difference of two immediates, computed on the tagged words:
+// (4x+1) + (4y+1) - 1 = 4(x+y)+1 cannot overflow 32 bits, and is an immediate
+// again when its two top bits are equal.
+inline bool TaggedFits(uint32_t v) { return int32_t(v ^ (v << 1)) >= 0; }
+
+// EVAL, with a sum or difference of two small integers (each an immediate or
+// a variable's value) computed here: the commonest arguments and right-hand
+// sides.  Anything else, a result that leaves the small integers included,
+// goes to the evaluator, which reads the operands again.
+// (Where the small integers are all that matters, as in the arguments of a
+// call, Tables is false: other operands go to the evaluator, which keeps the
+// caller's code short.)
+template <bool Tables = true>
+__attribute__((always_inline)) inline Handle EvalArith(Handle h) {
+  if (h & 1) return h;
+  HandleRecord *r = HR(h);
+  const Handle *d = reinterpret_cast<Handle *>(WsBase + r->data);
+  int t = r->type;
+  if (t == TVar) {
+    if (d[0] != 0) return d[0];
+  } else if (t == TSum || t == TDiff) {
+    Handle a = QuickValue(d[0]), b = QuickValue(d[1]);
+    if (a & b & 1) {
+      uint32_t v = t == TSum ? a + b - 1 : a - b + 1;
+      if (TaggedFits(v)) return v;
+    }
+    // Operands that needed no evaluator are the values the evaluator would
+    // find: the table is called with them at once.
+    if (Tables && a != 0 && b != 0) return t == TSum ? SUM(a, b) : DIFF(a, b);
+  }
+  return EvTab[t](h);
+}
+
+// EVAL, with a comparison of two small integers (each an immediate or a
+// variable's value) answered here: the commonest conditions.  The outcome of
+// the comparison is a bit (1 less, 2 equal, 4 greater); each relation is the
+// set of outcomes for which it holds.
+inline constexpr uint8_t RelationHolds[] = {2, 5, 1, 6, 3, 4};  // TEq TNe TLt TGe TLe TGt
+static_assert(TNe == TEq + 1 && TLt == TEq + 2 && TGe == TEq + 3 && TLe == TEq + 4 && TGt == TEq + 5);
+
+__attribute__((always_inline)) inline Handle EvalCond(Handle h) {
+  if (h & 1) return h;
+  HandleRecord *r = HR(h);
+  unsigned rel = unsigned(r->type) - TEq;
+  if (rel <= TGt - TEq) {
+    const Handle *d = reinterpret_cast<Handle *>(WsBase + r->data);
+    Handle a = QuickValue(d[0]), b = QuickValue(d[1]);
+    if (a & b & 1) {
+      int32_t x = int32_t(a), y = int32_t(b);
+      unsigned outcome = x < y ? 1 : x == y ? 2 : 4;
+      return (RelationHolds[rel] & outcome) ? HdTrue : HdFalse;
+    }
+  }
+  return EVAL(h);
+}
+
 // Registration.
 void InstEvFunc(int type, EvFunc f);
 void InstPrFunc(int type, PrFunc f);

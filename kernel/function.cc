@@ -7,6 +7,7 @@
 // whose activity changes.
 #include "kernel/function.h"
 
+#include <array>
 #include <utility>
 
 #include "kernel/eval.h"
@@ -30,21 +31,16 @@ Handle HdReturn;
 // no roots, and a collection makes them all unusable.
 constexpr int NrSpareSizes = 32;
 static Handle SpareFrames[NrSpareSizes];
-static uint32_t SparesCollection;  // NrCollections when the spares were kept
 static uint32_t NrClosuresMade;
 
-static inline void CheckSpares() {
-  if (SparesCollection != NrCollections) {
-    for (Handle &s : SpareFrames) s = 0;
-    SparesCollection = NrCollections;
-  }
+static void DropSpareFrames() {
+  for (Handle &s : SpareFrames) s = 0;
 }
 
 // A frame of w words, m of them locals behind n arguments, for a new call,
 // in the current level.  The words that the call does not set are 0.
 static inline Handle TakeFrame(int w, int n, int m) {
   if (w - 5 < NrSpareSizes) {
-    CheckSpares();
     Handle frame = SpareFrames[w - 5];
     if (frame != 0) {
       Handle *fp = PtrBag(frame);
@@ -61,7 +57,6 @@ static inline Handle TakeFrame(int w, int n, int m) {
 // is closed.
 static inline void SpareFrame(Handle frame, int w) {
   if (w - 5 >= NrSpareSizes) return;
-  CheckSpares();
   PtrBag(frame)[0] = SpareFrames[w - 5];
   SpareFrames[w - 5] = frame;
 }
@@ -278,9 +273,17 @@ static Handle FunProfile(Handle call) {
 
 // ---- calls ----------------------------------------------------------------------
 
+__attribute__((noinline)) static Handle VoidArgument() {
+  Handle v;
+  do v = Error("illegal void argument");
+  while (v == HdVoid);
+  return v;
+}
+
 static inline Handle EvalNonVoidArg(Handle call, int i) {
-  Handle v = EVAL(PtrBag(call)[i]);
-  while (v == HdVoid) v = Error("illegal void argument");
+  Handle v = EvalArith<false>(PtrBag(call)[i]);
+  if (v == HdVoid) [[unlikely]]
+    v = VoidArgument();
   return v;
 }
 
@@ -438,23 +441,260 @@ __attribute__((noinline)) static Handle CallSpecial(Handle call, Handle f, Handl
   return RunFunction<true>(call, f, n, m, argList, traced, oldStat, level);
 }
 
-Handle EvFunccall(Handle call) {
+// Closes the level of a call that opened it at slot base, keeping its
+// result.  An immediate result needs no slot.  Commonly the level holds the
+// frame alone.
+__attribute__((always_inline)) static inline void CloseCallLevel(int32_t base, Handle res) {
+  Handle *slot = PtrBag(HdNewHandles);
+  if (NrNewHandles == base + 1 && slot[base - 1] == 0) {
+    slot[base] = 0;
+    if (res == 0 || (res & 1)) {
+      NrNewHandles = base - 1;
+    } else {
+      slot[base - 1] = res;
+      NrNewHandles = base;
+    }
+    return;
+  }
+  CloseLevel(base, res & 1 ? 0 : res);
+}
+
+// Opens the level of a call with a new frame of w words in its first slot.
+// Its word 1, the active flag, is HdFalse, as in every frame that is left.
+__attribute__((noinline)) static int32_t OpenLevelNewFrame(int w) {
+  int32_t base = OpenLevel();
+  Handle frame = NewBag(TFrame, uint32_t(w) * 4);
+  PtrBag(frame)[1] = HdFalse;
+  return base;
+}
+
+// Entering the frame of a direct call, whose words 5 to 4+n+m are not set
+// yet (the arguments are in their copies, behind them): each variable's
+// value goes into the frame, and the variable gets its argument's value, or
+// none for a local.
+static inline void EnterVars(Handle *fp, const Handle *vars, uint32_t n, uint32_t nm) {
+  for (uint32_t i = 1; i <= n; i++) {
+    Handle *slot = PtrBag(vars[i]);
+    fp[4 + i] = slot[0];
+    slot[0] = fp[4 + nm + i];
+  }
+  for (uint32_t i = n + 1; i <= nm; i++) {
+    Handle *slot = PtrBag(vars[i]);
+    fp[4 + i] = slot[0];
+    slot[0] = 0;
+  }
+}
+
+// ChangeEnv(frame) for a direct call whose frame's environment is neither
+// the current frame nor a frame that the current one is the environment of.
+__attribute__((noinline)) static void EnterFrame(Handle frame, uint32_t n, uint32_t nm) {
+  // The general switch swaps: the frame gets its values first.
+  Handle *fp = PtrBag(frame);
+  for (uint32_t i = 1; i <= n; i++) fp[4 + i] = fp[4 + nm + i];
+  for (uint32_t i = n + 1; i <= nm; i++) fp[4 + i] = 0;
+  ChangeEnv(frame);
+}
+
+// The end of a call while profiling is on.
+__attribute__((noinline)) static void ProfEndDirect(Handle frame) {
+  ProfileStart ps = {false, 0, 0};
+  Handle *fp = PtrBag(frame);
+  ProfEnd(PtrBag(fp[2])[0], PtrBag(fp[3])[0], ps);
+}
+
+[[noreturn]] __attribute__((noinline)) static void QuitFromCall(int32_t base) {
+  // quit inside the function: it ends the enclosing read-eval loop.
+  CloseLevel(base, 0);
+  throw QuitSignal{};
+}
+
+// The common call: f has n >= 0 arguments, as many as the call gives, and
+// m >= 0 locals (it is not traced), and profiling is off.  counts is the
+// trailer of f: n, then m, 16 bits each.
+template <int N, int M>
+__attribute__((noinline)) static Handle CallDirect(Handle call, Handle f, uint32_t counts, Handle oldStat) {
+  const uint32_t n = N >= 0 ? uint32_t(N) : counts & 0xFFFF;
+  const uint32_t nm = n + (M >= 0 ? uint32_t(M) : counts >> 16), w = n + nm + 5;
+  // The level and the frame: a spare frame goes into the level's first slot.
+  int32_t base = NrNewHandles + 1;
+  Handle frame = w < 5 + NrSpareSizes ? SpareFrames[w - 5] : 0;
+  if (frame != 0 && uint64_t(base) * 4 + 4 < BagSize(HdNewHandles)) [[likely]] {
+    SpareFrames[w - 5] = PtrBag(frame)[0];
+    PtrBag(HdNewHandles)[base] = frame;
+    NrNewHandles = base + 1;
+  } else {
+    base = OpenLevelNewFrame(int(w));
+    frame = PtrBag(HdNewHandles)[base];
+  }
+  {
+    // Word 1 is HdFalse already.
+    Handle exec = HdExec;
+    Handle def = PtrBag(f)[nm + 1];
+    Handle *fp = PtrBag(frame);
+    fp[0] = def != 0 ? def : exec;
+    fp[2] = f;
+    fp[3] = call;
+    fp[4] = exec;
+  }
+  // The arguments, into their copies.
+  for (uint32_t i = 1; i <= n; i++) {
+    Handle v = EvalNonVoidArg(call, int(i));
+    PtrBag(frame)[4 + nm + i] = v;
+  }
+
+  // ChangeEnv(frame), directly when the frame's environment is the current
+  // frame: a function made at top level, or a closure called from the frame
+  // that made it.
+  // A closure called where the frame that made it was called: that frame is
+  // activated, then this one.
+  Handle *fp = PtrBag(frame);
+  if (Handle env = fp[0]; env == HdExec) [[likely]] {
+    EnterVars(fp, PtrBag(fp[2]), n, nm);
+    fp[1] = HdTrue;
+    HdExec = frame;
+  } else if (Handle *ep = PtrBag(env); ep[0] == HdExec && ep[1] != HdTrue) {
+    SwapFrame(ep);
+    ep[1] = HdTrue;
+    EnterVars(fp, PtrBag(fp[2]), n, nm);
+    fp[1] = HdTrue;
+    HdExec = frame;
+  } else {
+    EnterFrame(frame, n, nm);
+  }
+  Handle *tilde = PtrBag(HdTilde);
+  Handle oldTilde = tilde[0];
+  tilde[0] = 0;
+  uint32_t closures = NrClosuresMade;
+
+  // The body; the statements of a sequence are run here.
+  Handle body = PtrBag(f)[0];
+  bool returned = false;
+  if (!IsSmallInt(body) && HR(body)->type == TStatseq) {
+    uint32_t k = BagSize(body) / 4;
+    for (uint32_t i = 0; i < k; i++) {
+      Handle stat = PtrBag(body)[i];
+      if (!IsSmallInt(stat) && HR(stat)->type == TIf) {
+        // An if, with its first condition here.
+        Handle cond = PtrBag(stat)[0];
+        StrStat = "if ";
+        HdStat = cond;
+        Handle v = EvalCond(cond);
+        if (v == HdTrue) {
+          Handle then = PtrBag(stat)[1];
+          if (!IsSmallInt(then) && HR(then)->type == TStatseq ? EvStatseq(then) == HdReturn
+                                                               : RunStatement(then)) {
+            returned = true;
+            break;
+          }
+        } else if (v != HdFalse || BagSize(stat) != 8) {
+          if (EvIfAfter(stat, v) == HdReturn) {
+            returned = true;
+            break;
+          }
+        }
+      } else if (RunStatement(stat)) {
+        returned = true;
+        break;
+      }
+    }
+  } else {
+    returned = RunStatement(body);
+  }
+  Handle res = returned ? PtrBag(HdReturn)[0] : HdVoid;
+
+  if (IsProfiling == 1) [[unlikely]]
+    ProfEndDirect(frame);
+  // ChangeEnv back to the calling frame.
+  fp = PtrBag(frame);
+  Handle oldExec = fp[4];
+  if (HdExec == frame && fp[0] == oldExec) [[likely]] {
+    SwapVars(fp, PtrBag(fp[2]), int(nm));
+    fp[1] = HdFalse;
+    HdExec = oldExec;
+  } else if (Handle env = fp[0]; HdExec == frame && env != 0 && PtrBag(env)[0] == oldExec) {
+    // Back from a closure called where the frame that made it was called.
+    SwapVars(fp, PtrBag(fp[2]), int(nm));
+    fp[1] = HdFalse;
+    Handle *ep = PtrBag(env);
+    SwapFrame(ep);
+    ep[1] = HdFalse;
+    HdExec = oldExec;
+  } else {
+    ChangeEnv(oldExec);
+  }
+  HdStat = oldStat;
+  StrStat = "";
+  PtrBag(HdTilde)[0] = oldTilde;
+  if (res == HdReturn) [[unlikely]]
+    QuitFromCall(base);
+  CloseCallLevel(base, res);
+  if (NrClosuresMade == closures) SpareFrame(frame, int(w));
+  return res;
+}
+
+__attribute__((noinline)) static Handle CallNoFunction(Handle f, Handle call) {
+  if (BagType(f) == TFuncInt) return CallInternal(f, call);
+  return Error("Function: <function> must be a function");
+}
+
+__attribute__((noinline)) static Handle CallTooDeep() { return Error("Function: calls nested too deeply"); }
+
+// The direct call, made once for each of the commonest numbers of arguments
+// and locals, so that the frame's layout is known when it is compiled.
+using DirectCall = Handle (*)(Handle call, Handle f, uint32_t counts, Handle oldStat);
+constexpr uint32_t NrShapeArgs = 4, NrShapeLocals = 3;
+template <int... I>
+constexpr auto MakeShapes(std::integer_sequence<int, I...>) {
+  return std::array<DirectCall, sizeof...(I)>{&CallDirect<I % NrShapeArgs, I / NrShapeArgs>...};
+}
+constexpr auto DirectCalls = MakeShapes(std::make_integer_sequence<int, NrShapeArgs * NrShapeLocals>{});
+
+static inline Handle CallShape(Handle call, Handle f, uint32_t counts, Handle oldStat) {
+  uint32_t n = counts & 0xFFFF, m = counts >> 16;
+  if (n < NrShapeArgs && m < NrShapeLocals) return DirectCalls[n + NrShapeArgs * m](call, f, counts, oldStat);
+  return CallDirect<-1, -1>(call, f, counts, oldStat);
+}
+
+// The common call: n is the number of arguments given, m is not negative
+// (traced), and profiling is off.  A call that starts while profiling is on
+// takes the other path; one during which it is switched on is booked at its
+// end on either path.
+static inline bool IsDirectCall(Handle call, uint32_t counts) {
+  // n is the low 16 bits of counts, as a signed number; m the high ones.
+  uint32_t k = BagSize(call) / 4 - 1;
+  return (((counts & 0x8000FFFFu) ^ k) | (counts & 0x8000u) | uint32_t(IsProfiling)) == 0;
+}
+
+static inline uint32_t FuncCounts(Handle f) {
+  uint32_t counts;
+  std::memcpy(&counts, BagData(f) + BagSize(f) - 4, 4);
+  return counts;
+}
+
+// Every call but the commonest: a function expression other than a variable
+// that holds a function, a call nested too deeply, and the calls that leave
+// the direct path.
+__attribute__((noinline)) static Handle CallGeneral(Handle call) {
   Handle oldStat = HdStat;
   Handle f = EVAL(PtrBag(call)[0]);
-  int t = BagType(f);
-  if (t != TFunction) {
-    if (t == TFuncInt) return CallInternal(f, call);
-    return Error("Function: <function> must be a function");
-  }
-  if (SyStackLow()) return Error("Function: calls nested too deeply");
+  if (IsSmallInt(f) || HR(f)->type != TFunction) return CallNoFunction(f, call);
+  if (SyStackLow()) return CallTooDeep();
+  uint32_t counts = FuncCounts(f);
+  if (!IsDirectCall(call, counts)) return CallSpecial(call, f, oldStat, OpenLevel());
+  return CallShape(call, f, counts, oldStat);
+}
 
-  int32_t level = OpenLevel();
-  int n = FuncNrArgs(f), m = FuncNrLocals(f);
-  // A call that starts while profiling is on takes the other path; one
-  // during which it is switched on is booked at its end on either path.
-  if (n < 0 || m < 0 || n != NrArgs(call) || IsProfiling != 0)
-    return CallSpecial(call, f, oldStat, level);
-  return RunFunction<false>(call, f, n, m, 0, false, oldStat, level);
+Handle EvFunccall(Handle call) {
+  // The commonest call: of a function held by a variable.
+  Handle fexpr = PtrBag(call)[0];
+  if (!IsSmallInt(fexpr) && HR(fexpr)->type == TVar) {
+    Handle f = PtrBag(fexpr)[0];
+    if (f != 0 && !IsSmallInt(f) && HR(f)->type == TFunction && !SyStackLow()) {
+      uint32_t counts = FuncCounts(f);
+      if (IsDirectCall(call, counts)) return CallShape(call, f, counts, HdStat);
+    }
+  }
+  return CallGeneral(call);
 }
 
 static Handle EvFunction(Handle f) { return f; }
@@ -611,4 +851,5 @@ void InitFunc() {
   HdTimes = NewBag(TList, 0);
   InstIntFunc("Profile", FunProfile);
   HdReturn = NewBag(TReturn, 4);
+  DropGarbageHandles = DropSpareFrames;
 }

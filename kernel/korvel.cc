@@ -209,7 +209,7 @@ uint64_t WsLimit = uint64_t(0xFFFFFC00u);
 int lastType;
 uint32_t lastSize;
 uint32_t BagHeader[NrTypes];
-uint32_t NrCollections;
+void (*DropGarbageHandles)() = nullptr;
 
 namespace {
 
@@ -468,7 +468,7 @@ namespace {
 // build stay silent, so that output is the same in both builds.
 void Collect(bool ordinary) {
   CheckFreeBag();
-  NrCollections++;
+  if (DropGarbageHandles != nullptr) DropGarbageHandles();
   bool verbose = ordinary && SyKorvel;
   if (verbose) SyFputs("#G  collect garbage, ", 3);
 
@@ -679,12 +679,32 @@ void Resize(Handle h, uint32_t size) {
     return;
   }
 
+  uint32_t ko = ScanWords(type, o), ks = ScanWords(type, size);
+#if !ZEM_GC_STRESS
+  // The last bag grows into the free bag when that has the room and its raw
+  // data stays where it is: nothing is copied and no hole is left, so a list
+  // that grows one entry at a time, alone, needs no collection.  (The stress
+  // build always moves the bag, so that a data pointer kept across Resize is
+  // caught.)
+  HandleRecord *f = FreeRec();
+  if (r->data + po + 4 == f->data && ps - po <= f->size && (ks == ko || po == 4 * uint64_t(ko))) {
+    CheckFreeBag();
+    uint32_t step = uint32_t(ps - po);
+    Word(r->data + po) = 0;  // the free bag's back-pointer word becomes data
+    f->data += step;
+    f->size -= step;
+    Word(f->data - 4) = HdFree;
+    r->size = size;
+    lastType = type;
+    lastSize = size;
+    return;
+  }
+#endif
   IsResizeCall = true;
   Handle n = NewBagSlow(type, size);
   IsResizeCall = false;
   r = HR(h);
   char *od = BagData(h), *nd = BagData(n);
-  uint32_t ko = ScanWords(type, o), ks = ScanWords(type, size);
   memcpy(nd, od, 4 * uint64_t(ko));
   uint64_t len = po - 4 * uint64_t(ko), room = ps - 4 * uint64_t(ks);
   memcpy(nd + 4 * ks, od + 4 * ko, len < room ? len : room);

@@ -86,10 +86,10 @@ void CollectGarb();
 void InitKorvel();
 const char *asStr(uint32_t n);
 
-// Collections run so far, those of the stress build included.  Code that
-// keeps handles of garbage for reuse checks it: they are valid until the
-// next collection.
-extern uint32_t NrCollections;
+// Called at the start of every collection, those of the stress build
+// included: code that keeps handles of garbage for reuse (they are valid
+// until the next collection) drops them here.
+extern void (*DropGarbageHandles)();
 
 // Globals read by the introspection built-ins.
 extern Handle HdFree, HdNewHandles, HdResize;

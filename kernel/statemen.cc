@@ -15,30 +15,24 @@ const char *StrStat = "";
 // Runs the statements of a statement sequence.  This loop runs every body
 // of every call; the time of a call was seen to change by a third with where
 // the loop falls in the code, so the function starts a cache line.
-__attribute__((aligned(64))) static Handle EvStatseq(Handle body) {
+__attribute__((aligned(64))) Handle EvStatseq(Handle body) {
   int n = int(BagSize(body) / 4);
-  for (int i = 0; i < n; i++) {
-    Handle stat = PtrBag(body)[i];
-    StrStat = "";
-    HdStat = stat;
-    if (EVAL(stat) == HdReturn) return HdReturn;
-  }
+  for (int i = 0; i < n; i++)
+    if (RunStatement(PtrBag(body)[i])) return HdReturn;
   return HdVoid;
 }
 
 // Runs a body: a statement sequence or a single statement.  (The loop is a
 // function of its own, so that the callers keep their registers for the
 // single statement.)
-static inline Handle RunBody(Handle body) {
+__attribute__((always_inline)) static inline Handle RunBody(Handle body) {
   if (!IsSmallInt(body) && HR(body)->type == TStatseq) return EvStatseq(body);
-  StrStat = "";
-  HdStat = body;
-  return EVAL(body) == HdReturn ? HdReturn : HdVoid;
+  return RunStatement(body) ? HdReturn : HdVoid;
 }
 
 // Evaluates a condition, asking again through Error until it is a boolean.
 static inline Handle Condition(Handle cond, const char *message) {
-  Handle v = EVAL(cond);
+  Handle v = EvalCond(cond);
   while (v != HdTrue && v != HdFalse) v = Error(message);
   return v;
 }
@@ -63,13 +57,7 @@ __attribute__((noinline)) static Handle EvIfFrom(Handle hd, int i) {
   return HdVoid;
 }
 
-static Handle EvIf(Handle hd) {
-  // The first condition here, the rest (elif, else, a condition that is no
-  // boolean) in EvIfFrom.
-  Handle cond = PtrBag(hd)[0];
-  StrStat = "if ";
-  HdStat = cond;
-  Handle v = EVAL(cond);
+Handle EvIfAfter(Handle hd, Handle v) {
   if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
   if (v != HdFalse) {
     while (v != HdTrue && v != HdFalse) v = Error(IfText);
@@ -77,6 +65,18 @@ static Handle EvIf(Handle hd) {
   }
   if (BagSize(hd) == 8) return HdVoid;
   return EvIfFrom(hd, 2);
+}
+
+static Handle EvIf(Handle hd) {
+  // The first condition here, the rest (elif, else, a condition that is no
+  // boolean) in EvIfFrom.
+  Handle cond = PtrBag(hd)[0];
+  StrStat = "if ";
+  HdStat = cond;
+  Handle v = EvalCond(cond);
+  if (v == HdTrue) return RunBody(PtrBag(hd)[1]);
+  if (v == HdFalse && BagSize(hd) == 8) return HdVoid;
+  return EvIfAfter(hd, v);
 }
 
 static Handle EvWhile(Handle hd) {
@@ -120,7 +120,7 @@ static Handle EvRepeat(Handle hd) {
 }
 
 // Runs the body once for the loop variable's current value.
-static inline bool ForIteration(Handle hd, Handle var) {
+__attribute__((always_inline)) static inline bool ForIteration(Handle hd, Handle var) {
   int32_t level = OpenLevel();
   if (RunBody(PtrBag(hd)[2]) == HdReturn) {
     CloseLevel(level, HdReturn);

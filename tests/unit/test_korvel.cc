@@ -215,6 +215,45 @@ TEST_F(Korvel, ResizeAcrossThePaddingMovesTheBagToTheEnd) {
   EXPECT_STREQ(BagData(after), "xyz");
 }
 
+TEST_F(Korvel, TheLastBagGrowsIntoTheFreeBag) {
+  // A list that is the last bag grows where it stands (the stress build
+  // always moves it); its entries, zero new words and the free bag behind
+  // it are right either way, and a collection keeps the entries alive.
+  CollectGarb();
+  Handle l = NewBag(TList, 8);
+  Handle e = NewBag(TString, 2);
+  BagData(e)[0] = 'x';
+  PtrBag(l)[0] = IntToHd(7);
+  PtrBag(l)[1] = e;
+  Resize(e, 3);  // e, last, grows within its padding
+  Handle m = NewBag(TList, 4);  // m is last now
+  PtrBag(m)[0] = l;
+  uint32_t at = HR(m)->data, bags = CountBags();
+  Resize(m, 4000);
+#if !ZEM_GC_STRESS
+  EXPECT_EQ(HR(m)->data, at);
+  EXPECT_EQ(CountBags(), bags);
+  EXPECT_EQ(FreeData(), at + 4000 + 4);
+#endif
+  EXPECT_EQ(PtrBag(m)[0], l);
+  for (int i = 1; i < 1000; i++) ASSERT_EQ(PtrBag(m)[i], 0u) << i;
+  KorvelCheck(true);
+  Handle n = NewBag(TString, 16);
+  EXPECT_TRUE(AllZero(n));
+  CollectGarb();
+  EXPECT_EQ(PtrBag(PtrBag(m)[0])[1], e);
+  EXPECT_EQ(BagData(e)[0], 'x');
+
+  // Without the room in the free bag it moves and the workspace grows.
+  Handle last = NewBag(TList, 4);
+  PtrBag(last)[0] = m;
+  uint64_t total = TotalBytes();
+  Resize(last, FreeBytes() + 4096);
+  EXPECT_GT(TotalBytes(), total);
+  EXPECT_EQ(PtrBag(last)[0], m);
+  EXPECT_TRUE(AllZero(last, 4));
+}
+
 TEST_F(Korvel, ResizeKeepsHandleWordsAndRawTrailers) {
   // A list shrinks across its padding: the hole is reclaimed and the kept
   // entries keep their bags alive.
