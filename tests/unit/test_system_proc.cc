@@ -185,6 +185,9 @@ TEST_F(CommandLine, OptionsTextsAndExitCodes) {
       {{"-g", "-g", "-b", "-b"}, "", "nohome", 0, "", {"SyKorvel=0", "SyBanner=1"}},
       {{"-x", "10", "-y", "3"}, "", "nohome", 0, "", {"SyNrCols=20", "SyNrRows=10"}},
       {{"-x", "1000", "-y", "500"}, "", "nohome", 0, "", {"SyNrCols=256", "SyNrRows=500"}},
+      // the rows stay an integer of the language
+      {{"-y", "268435455"}, "", "nohome", 0, "", {"SyNrRows=268435455"}},
+      {{"-y", "99999999999"}, "", "nohome", 0, "", {"SyNrRows=268435455"}},
       {{"-x", "100"}, "", "nohome", 0, "", {"SyNrCols=100"}},
       {{"-l", "/usr/lib/zem", "-q"}, "", "nohome", 0, "", {"SyLibname=/usr/lib/zem/"}},
       {{"-l", "/usr/lib/zem"}, "", "nohome", 0,
