@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "ffvectors/vecffe.h"
 #include "kernel/eval.h"
 #include "kernel/zem.h"
 #include "lists/list.h"
@@ -277,7 +278,16 @@ void AddCoeffsListxListx(Handle l, Handle r, Handle mul) {
       CantAddCoeffs(l, r, mul);
       return;
     }
-    Handle s = mul == IntToHd(1) ? SUM(a, b) : SUM(a, PROD(b, mul));
+    Handle s;
+    if (mul == IntToHd(1)) {
+      s = SUM(a, b);
+    } else {
+      // r[i] * mul may run code of the language that reads finite-field
+      // vectors, which would overwrite a fetched entry of one: l[i] is held
+      // in an element of its own.
+      a = Keep(FreshFFE(a));
+      s = SUM(a, PROD(b, mul));
+    }
     ASS_LIST(l, i, s);
     CloseLevel(level, 0);
   }
@@ -361,8 +371,11 @@ static int DivisorLength(Handle r, int lr, Handle *zero) {
 // lr down to 1, v the identity or the reduction modulo m.  False for a hole.
 static bool DivisionStep(Handle l, int i, Handle r, int lr, Handle q, const Modulus *m) {
   for (int j = lr; j >= 1; --j) {
-    Handle a = Keep(FetchL(l, i + j));
+    // q * r[j] may run code of the language that reads finite-field vectors:
+    // l's entry is held in an element of its own.
+    Handle a = FetchL(l, i + j);
     if (a == 0) return false;
+    a = Keep(FreshFFE(a));
     Handle b = Keep(FetchR(r, j));
     if (b == 0) return false;
     Handle v = DIFF(a, PROD(q, b));

@@ -269,7 +269,9 @@ void AddCoeffsVecFFEVecFFE(Handle l, Handle r, Handle mul) {
     return;
   }
   if (c == 0) return;
-  if (BagType(r) != TVecFFE) {
+  // The product may have reported an error, and its break loop may have
+  // changed l or given any value for r: then the cells of what they are.
+  if (BagType(r) != TVecFFE || BagType(l) != TVecFFE) {
     TabAddCoeffs[CoeffsCol(l)][CoeffsCol(r)](l, r, IntToHd(1));
     return;
   }
