@@ -81,6 +81,15 @@ static bool BreakLoop(Handle &value) {
       RaiseGuard(BreakLoopStackReserve);
     }
   };
+  // A statement typed here may run statements of its own, which leave
+  // HdStat on a bag of this loop's storage level.  The suspended statement
+  // is the one every later message names, here and after the return.
+  Handle suspendedStat = HdStat;
+  const char *suspendedStr = StrStat;
+  auto restoreStat = [&]() {
+    HdStat = suspendedStat;
+    StrStat = suspendedStr;
+  };
   int depth = 0;
   for (Handle f = HdExec; f != 0 && depth < MaxScopes; f = PtrBag(f)[4]) depth++;
   TopStack = depth;
@@ -95,6 +104,7 @@ static bool BreakLoop(Handle &value) {
     if (hd != 0) {
       SyIsIntr();
       Handle res = EvalStatement(hd);
+      restoreStat();
       if (res == HdReturn) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();
