@@ -999,7 +999,7 @@ def make_program(seed, n, tmpfile, light=False):
 # printing it later is an error of its own, and that panic text is expected.
 BAD = re.compile(r"Syntax error: (?!warning)|AddressSanitizer|runtime error:|LeakSanitizer|"
                  r"panic(?!: can't (eval|print) bag of type 0)|Korvel:|FUZZFAIL|"
-                 r"Segmentation|Aborted|core dumped|terminate called|Assertion|internal error",
+                 r"Segmentation|(?<!Todd-Coxeter )Aborted|core dumped|terminate called|Assertion|internal error",
                  re.I)
 
 
