@@ -182,9 +182,15 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
 
   if (HdExec != 0 && OpenInput("*errin*")) {
     bool pushedInput = TestInput == -1;
+    // A loop or if run in the break loop names its own statements; they are
+    // garbage once it returns, and the interrupted statement goes on.
+    Handle stat = HdStat;
+    const char *strStat = StrStat;
     Handle value = 0;
     bool returned = BreakLoop(value);
     if (returned) {
+      HdStat = stat;
+      StrStat = strStat;
       PtrBag(HdTilde)[0] = tilde;
       if (pushedInput) CloseInput();
       if (pushedOutput) CloseOutput();
