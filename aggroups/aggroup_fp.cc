@@ -16,19 +16,11 @@
 #include "kernel/zem.h"
 #include "lists/list.h"
 #include "lists/plist.h"
+#include "lists/record.h"
 
 namespace {
 
 inline Handle *ListEntries(Handle l) { return PtrBag(l) + 1; }
-
-// The component of a record named rn, or 0.
-Handle RecComponent(Handle rec, Handle rn) {
-  uint32_t k = BagSize(rec) / 8;
-  const Handle *p = PtrBag(rec);
-  for (uint32_t i = 0; i < k; i++)
-    if (p[2 * i] == rn) return p[2 * i + 1];
-  return 0;
-}
 
 // The abstract generator named by an entry of F.generators (position pos).
 Handle GeneratorOf(Handle e, int pos) {

@@ -42,15 +42,6 @@ inline const int32_t *Indices(Handle g) { return AgInts(AgVal(g, AgIndices)); }
 
 // ---- the fallback ------------------------------------------------------------------
 
-// The value of the component rn of a record bag, or 0.
-Handle RecComponent(Handle r, Handle rn) {
-  uint32_t k = BagSize(r) / 8;
-  const Handle *p = PtrBag(r);
-  for (uint32_t i = 0; i < k; i++)
-    if (p[2 * i] == rn) return p[2 * i + 1];
-  return 0;
-}
-
 inline bool IsRecValue(Handle h) { return h != 0 && !IsSmallInt(h) && HR(h)->type == TRec; }
 
 // The function a's operations record holds under rn, or 0.

@@ -203,12 +203,8 @@ static Handle ElmrVecFFE(Handle v, int pos) { return IntoScratch(HdVecFFER, v, p
 static Handle ElmsVecFFE(Handle v, Handle poss) {
   int n = LenVecFFE(v);
   if (BagType(poss) == TRange) {
-    int m = HdToInt(PtrBag(poss)[0]);
-    int f = HdToInt(PtrBag(poss)[1]);
-    int s = HdToInt(PtrBag(poss)[2]);
-    if (f > n) return Error("List Elements: <list>[%d] must have a value", f);
-    int64_t last = int64_t(f) + int64_t(m - 1) * s;
-    if (last > n) return Error("List Elements: <list>[%d] must have a value", last);
+    auto [m, f, s, beyond] = RangePositionsOf(poss, n);
+    if (beyond != 0) return Error("List Elements: <list>[%d] must have a value", beyond);
     Handle res = NewVecFFE(FldVecFFE(v), m);
     const uint16_t *src = ValsVecFFE(v);
     uint16_t *dst = ValsVecFFE(res);

@@ -54,12 +54,8 @@ static Handle ElmfBlist(Handle b, int pos) { return BitBlist(b, pos) ? HdTrue : 
 static Handle ElmsBlist(Handle b, Handle poss) {
   int n = LenBlist(b);
   if (BagType(poss) == TRange) {
-    int m = HdToInt(PtrBag(poss)[0]);
-    int f = HdToInt(PtrBag(poss)[1]);
-    int d = HdToInt(PtrBag(poss)[2]);
-    if (f > n) return Error("List Elements: <list>[%d] must have a value", f);
-    int64_t last = int64_t(f) + int64_t(d) * (m - 1);
-    if (last > n) return Error("List Elements: <list>[%d] must have a value", last);
+    auto [m, f, d, beyond] = RangePositionsOf(poss, n);
+    if (beyond != 0) return Error("List Elements: <list>[%d] must have a value", beyond);
     Handle res = NewBlist(m);
     for (int i = 1, p = f; i <= m; ++i, p += d)
       if (BitBlist(b, p)) SetBitBlist(res, i);

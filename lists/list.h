@@ -184,6 +184,23 @@ void PrElmList(Handle node);
 void PrElmsList(Handle node);
 void PrAssList(Handle node);
 
+// A range of positions for an Elms function of a list of length n (ranges
+// of positions never reach below 1): its length, first position and step,
+// and the first position beyond n that it reaches, 0 when there is none.
+struct RangePositions {
+  int len, first, step;
+  int64_t beyond;
+};
+inline RangePositions RangePositionsOf(Handle poss, int n) {
+  RangePositions r{HdToInt(PtrBag(poss)[0]), HdToInt(PtrBag(poss)[1]), HdToInt(PtrBag(poss)[2]), 0};
+  int64_t last = int64_t(r.first) + int64_t(r.step) * (r.len - 1);
+  if (r.first > n)
+    r.beyond = r.first;
+  else if (last > n)
+    r.beyond = last;
+  return r;
+}
+
 // Entry i of a list inside a loop that may run code of the language between
 // two fetches (the entries' own operations): such code may shorten the list or
 // change its representation, so the length and the type are read afresh each

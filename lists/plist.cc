@@ -39,12 +39,8 @@ static Handle ElmfPlist(Handle list, int pos) { return PtrBag(list)[pos]; }
 static Handle ElmsPlist(Handle list, Handle poss) {
   int n = LenPlist(list);
   if (BagType(poss) == TRange) {
-    int m = HdToInt(PtrBag(poss)[0]);
-    int f = HdToInt(PtrBag(poss)[1]);
-    int d = HdToInt(PtrBag(poss)[2]);
-    if (f > n) return Error("List Elements: <list>[%d] must have a value", f);
-    int64_t last = int64_t(f) + int64_t(d) * (m - 1);
-    if (last > n) return Error("List Elements: <list>[%d] must have a value", last);
+    auto [m, f, d, beyond] = RangePositionsOf(poss, n);
+    if (beyond != 0) return Error("List Elements: <list>[%d] must have a value", beyond);
     Handle res = NewPlist(m);
     Handle *src = PtrBag(list), *dst = PtrBag(res);
     for (int i = 1, p = f; i <= m; ++i, p += d) {
@@ -149,7 +145,7 @@ static int IsDensePlist(Handle list) {
   return 1;
 }
 
-static int IsPossPlist(Handle list) {
+int IsPossPlist(Handle list) {
   int n = LenPlist(list);
   const Handle *p = PtrBag(list);
   for (int i = 1; i <= n; ++i)

@@ -16,6 +16,9 @@ void GrowPlist(Handle l, int p);
 Handle AssPlist(Handle list, int pos, Handle val);
 Handle AsssPlist(Handle list, Handle poss, Handle vals);
 Handle MakeList(Handle parent, int index, Handle literal);
+// Whether every entry of a list in the plain layout (plain lists, sets,
+// vectors) is a positive small integer.
+int IsPossPlist(Handle list);
 void InitPlist();
 Handle EqPlist(Handle l, Handle r);
 Handle LtPlist(Handle l, Handle r);

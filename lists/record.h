@@ -8,6 +8,14 @@ extern Handle HdCallSum, HdCallDiff, HdCallProd, HdCallQuo, HdCallMod, HdCallPow
     HdCallEq, HdCallLt, HdCallIn, HdCallPrint;
 
 Handle MakeRec(Handle parent, int index, Handle literal);
+// The value of the first component of the record bag rec named rn, or 0.
+inline Handle RecComponent(Handle rec, Handle rn) {
+  uint32_t k = BagSize(rec) / 8;
+  const Handle *p = PtrBag(rec);
+  for (uint32_t i = 0; i < k; i++)
+    if (p[2 * i] == rn) return p[2 * i + 1];
+  return 0;
+}
 Handle InRec(Handle element, Handle record);
 // The component name of a record element node or literal pair: a TRecName
 // word directly, otherwise the value of the expression made into a name (a

@@ -65,12 +65,8 @@ static Handle ElmfSet(Handle set, int pos) { return PtrBag(set)[pos]; }
 static Handle ElmsSet(Handle set, Handle poss) {
   int n = LenPlist(set);
   if (BagType(poss) == TRange) {
-    int m = HdToInt(PtrBag(poss)[0]);
-    int f = HdToInt(PtrBag(poss)[1]);
-    int d = HdToInt(PtrBag(poss)[2]);
-    if (f > n) return Error("List Elements: <list>[%d] must have a value", f);
-    int64_t last = int64_t(f) + int64_t(d) * (m - 1);
-    if (last > n) return Error("List Elements: <list>[%d] must have a value", last);
+    auto [m, f, d, beyond] = RangePositionsOf(poss, n);
+    if (beyond != 0) return Error("List Elements: <list>[%d] must have a value", beyond);
     Handle res = NewBag(d > 0 ? TSet : TList, 4 * (uint32_t(m) + 1));
     Handle *src = PtrBag(set), *dst = PtrBag(res);
     dst[0] = IntToHd(m);
@@ -120,14 +116,6 @@ static int PosSet(Handle set, Handle val, int start) {
 static void PlainSet(Handle set) {}
 
 static int IsDenseSet(Handle set) { return 1; }
-
-static int IsPossSet(Handle set) {
-  int n = LenPlist(set);
-  const Handle *p = PtrBag(set);
-  for (int i = 1; i <= n; ++i)
-    if (!IsSmallInt(p[i]) || int32_t(p[i]) <= 1) return 0;
-  return 1;
-}
 
 // Two sets hold immutable entries only, but comparing them may still
 // allocate (rationals, say): the entries are read afresh each time.
@@ -686,7 +674,7 @@ void InitSet() {
   TabPosList[TSet] = PosSet;
   TabPlainList[TSet] = PlainSet;
   TabIsDenseList[TSet] = IsDenseSet;
-  TabIsPossList[TSet] = IsPossSet;
+  TabIsPossList[TSet] = IsPossPlist;
   InstEvFunc(TSet, EvList);
   InstPrFunc(TSet, PrList);
   TabEq[TSet][TSet] = EqSet;

@@ -300,12 +300,8 @@ static Handle ElmfVector(Handle v, int pos) { return PtrBag(v)[pos]; }
 static Handle ElmsVector(Handle v, Handle poss) {
   int n = LenVec(v);
   if (BagType(poss) == TRange) {
-    int m = HdToInt(PtrBag(poss)[0]);
-    int f = HdToInt(PtrBag(poss)[1]);
-    int s = HdToInt(PtrBag(poss)[2]);
-    if (f > n) return Error("List Elements: <list>[%d] must have a value", f);
-    int64_t last = int64_t(f) + int64_t(m - 1) * s;
-    if (last > n) return Error("List Elements: <list>[%d] must have a value", last);
+    auto [m, f, s, beyond] = RangePositionsOf(poss, n);
+    if (beyond != 0) return Error("List Elements: <list>[%d] must have a value", beyond);
     Handle res = NewBag(TVector, 4 * (uint32_t(m) + 1));
     Handle *src = PtrBag(v), *dst = PtrBag(res);
     dst[0] = IntToHd(m);
@@ -365,14 +361,6 @@ static int PosVector(Handle v, Handle val, int start) {
 static void PlainVector(Handle) {}
 
 static int IsDenseVector(Handle) { return 1; }
-
-static int IsPossVector(Handle v) {
-  int n = LenVec(v);
-  const Handle *p = PtrBag(v);
-  for (int i = 1; i <= n; ++i)
-    if (!IsSmallInt(p[i]) || int32_t(p[i]) <= 1) return 0;
-  return 1;
-}
 
 // ---- recognisers ---------------------------------------------------------------------------
 
@@ -615,7 +603,7 @@ void InitVector() {
   TabPosList[TVector] = PosVector;
   TabPlainList[TVector] = PlainVector;
   TabIsDenseList[TVector] = IsDenseVector;
-  TabIsPossList[TVector] = IsPossVector;
+  TabIsPossList[TVector] = IsPossPlist;
   TabIsXTypeList[TVector] = IsXTypeVector;
   TabIsList[TMatrix] = 3;
   TabIsXTypeList[TMatrix] = IsXTypeMatrix;

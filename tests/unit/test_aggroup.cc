@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <unistd.h>
 
@@ -31,63 +31,7 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-class Ag : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
-
-Handle Call(const char *name, std::initializer_list<Handle> args) {
-  Handle f = PtrBag(FindIdent(name))[0];
-  Handle call = NewBag(TFunccall, uint32_t(4 * (args.size() + 1)));
-  PtrBag(call)[0] = FindIdent(name);
-  int i = 1;
-  for (Handle a : args) PtrBag(call)[i++] = a;
-  return HandlerOf(f)(call);
-}
-
-// Reads and evaluates statements of the language, as READ does.  An error
-// closes the input as it unwinds.
-void ZemRun(const std::string &text) {
-  char path[] = "/tmp/zem_agXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::ofstream(path) << text;
-  ASSERT_EQ(OpenInput(path), 1);
-  unlink(path);
-  while (Symbol != S_EOF) {
-    NrError = 0;
-    Handle hd = ReadIt();
-    if (hd != 0 && NrError == 0) EvalStatement(hd);
-  }
-  CloseInput();
-}
-
-Handle Global(const char *name) { return PtrBag(FindIdent(name))[0]; }
-
-std::string Printed(Handle h) {
-  testing::internal::CaptureStdout();
-  Print(h);
-  Pr("%c", 3);
-  return testing::internal::GetCapturedStdout();
-}
-
-// Runs f, which must report exactly the message given (through Error, at the
-// top level, which unwinds).
-void ExpectError(const std::function<void()> &f, const std::string &message) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(f(), ErrorUnwind);
-  Pr("%c", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, " + message + "\n");
-  EnterKernel();
-}
+using Ag = KernelTest;
 
 // The output of f on the standard output.
 std::string Output(const std::function<void()> &f) {
@@ -99,7 +43,8 @@ std::string Output(const std::function<void()> &f) {
 
 std::string NameOf(Handle g, int pair) { return RecnameText(AgName(g, pair)); }
 
-std::vector<int> Ints(Handle bag) {
+// The words of an integer array bag (exponent vectors, the collector's tables).
+std::vector<int> BagInts(Handle bag) {
   std::vector<int> v;
   for (uint32_t i = 0; i < BagSize(bag) / 4; i++) v.push_back(AgInts(bag)[i]);
   return v;
@@ -111,7 +56,7 @@ bool VectorsClear(Handle g, std::initializer_list<int> pairs = {AgCollectExponen
   for (int pair : pairs) {
     Handle v = AgVal(g, pair);
     if (IsSmallInt(v) || BagType(v) != TAgExp) continue;
-    for (int e : Ints(v))
+    for (int e : BagInts(v))
       if (e != 0) return false;
   }
   return true;
@@ -167,7 +112,7 @@ TEST_F(Ag, RecordAfterAgFpGroupAndEachInstaller) {
   EXPECT_EQ(NameOf(g, AgTable), "unused");  // the conjugates, unnamed
   EXPECT_EQ(NameOf(g, AgTupleBound), "unused");
   // g_(i+1) commutes with every generator from number avec[i] + 1 on
-  EXPECT_EQ(Ints(AgVal(g, AgAvec)), (std::vector<int>{5, 4, 4, 4, 5, 6}));
+  EXPECT_EQ(BagInts(AgVal(g, AgAvec)), (std::vector<int>{5, 4, 4, 4, 5, 6}));
   EXPECT_EQ(LenPlist(AgVal(g, AgStacks)), 4);
   EXPECT_EQ(BagSize(PtrBag(AgVal(g, AgStacks))[1]), 4u * 60);
   // the user's record shares the agwords, not the list
@@ -197,8 +142,8 @@ TEST_F(Ag, RecordAfterAgFpGroupAndEachInstaller) {
   EXPECT_EQ(NameOf(g, AgAvec), "centralWeights");
   EXPECT_EQ(NameOf(g, AgTable), "centralSeries");
   EXPECT_EQ(NameOf(g, AgTupleBound), "unused");
-  EXPECT_EQ(Ints(AgVal(g, AgAvec)), (std::vector<int>{1, 1, 1, 2, 2, 3}));
-  EXPECT_EQ(Ints(AgVal(g, AgTable)), (std::vector<int>{3, 2, 4, 5}));
+  EXPECT_EQ(BagInts(AgVal(g, AgAvec)), (std::vector<int>{1, 1, 1, 2, 2, 3}));
+  EXPECT_EQ(BagInts(AgVal(g, AgTable)), (std::vector<int>{3, 2, 4, 5}));
   EXPECT_EQ(LenPlist(AgVal(g, AgStacks)), 3);
 
   ZemRun("SetCollectorAgWord(G.identity, \"single\");");
@@ -231,7 +176,7 @@ TEST_F(Ag, ResultsWithoutPairsAreTheIdentityObject) {
   AgInts(v)[1] = 3;
   Handle x = AgWordAgExp(v, g);
   EXPECT_EQ(Printed(x), "x2^3");
-  EXPECT_EQ(Ints(v), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(BagInts(v), (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(Ag, PrintersOfTheRawTypes) {
@@ -464,7 +409,7 @@ TEST_F(Ag, EveryOverflowOfTheCombinatorialCollector) {
   // class 4: UT(5, p); a generator of weight 2 below h moves by TripleWeight
   ZemRun(UTGroup("H", 5, 32749) + "SetCollectorAgWord(H.identity, \"combinatorial\");");
   Handle h = RecordOf("H");
-  ASSERT_EQ(Ints(AgVal(h, AgTable)), (std::vector<int>{4, 3, 6, 8, 9}));
+  ASSERT_EQ(BagInts(AgVal(h, AgTable)), (std::vector<int>{4, 3, 6, 8, 9}));
   auto hp = [&](int i, int e) { return AgRun([&] { return AgPow(Gen(h, i), e); }); };
   g = h;
   // x_13 (generator 5, weight 2) past x_35 (generator 7): [x_35, x_13] = x_15^-1
@@ -540,7 +485,7 @@ TEST_F(Ag, GivenCentralWeights) {
             "#W  commutator [ x2, x1 ] failed.\n");
   Handle saved = SaveAndClearCollector(g);
   EXPECT_EQ(SetCWeightsAgGroup(g, ints({1, 1, 1, 2, 2, 3})), 1);
-  EXPECT_EQ(Ints(AgVal(g, AgTable)), (std::vector<int>{3, 2, 4, 5}));
+  EXPECT_EQ(BagInts(AgVal(g, AgTable)), (std::vector<int>{3, 2, 4, 5}));
   RestoreCollector(g, saved);
   // weights that start above 1: the walk starts with an empty level
   ZemRun("e := AbstractGenerators(\"e\", 3);;\n"
@@ -548,7 +493,7 @@ TEST_F(Ag, GivenCentralWeights) {
   Handle h = RecordOf("E");
   saved = SaveAndClearCollector(h);
   EXPECT_EQ(SetCWeightsAgGroup(h, ints({2, 2, 3})), 1);
-  EXPECT_EQ(Ints(AgVal(h, AgTable)), (std::vector<int>{3, -1, 1, 2}));
+  EXPECT_EQ(BagInts(AgVal(h, AgTable)), (std::vector<int>{3, -1, 1, 2}));
   RestoreCollector(h, saved);
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <unistd.h>
 
@@ -21,31 +21,6 @@
 #include "kernel/zem.h"
 
 namespace {
-
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-// Reads and evaluates statements of the language, as READ does.
-void ZemRun(const std::string &text) {
-  char path[] = "/tmp/zem_agfunXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::ofstream(path) << text;
-  ASSERT_EQ(OpenInput(path), 1);
-  unlink(path);
-  while (Symbol != S_EOF) {
-    NrError = 0;
-    Handle hd = ReadIt();
-    if (hd != 0 && NrError == 0) EvalStatement(hd);
-  }
-  CloseInput();
-}
-
-Handle Global(const char *name) { return PtrBag(FindIdent(name))[0]; }
 
 bool Empty(Handle call) {
   for (uint32_t i = 0; i < BagSize(call) / 4; i++)

@@ -4,7 +4,7 @@
 // against a renumbering by first occurrence.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -18,41 +18,7 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-class CosTab : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
-
-// Calls the built-in name with arguments that are values (a value evaluates
-// to itself).
-Handle Call(const char *name, std::initializer_list<Handle> args) {
-  Handle f = PtrBag(FindIdent(name))[0];
-  Handle call = NewBag(TFunccall, uint32_t(4 * (args.size() + 1)));
-  PtrBag(call)[0] = FindIdent(name);
-  int i = 1;
-  for (Handle a : args) PtrBag(call)[i++] = a;
-  return HandlerOf(f)(call);
-}
-Handle Call(const char *name, Handle arg) { return Call(name, {arg}); }
-
-Handle IntList(const std::vector<int> &v) {
-  Handle l = NewPlist(int(v.size()));
-  for (size_t i = 0; i < v.size(); i++) PtrBag(l)[i + 1] = IntToHd(v[i]);
-  return l;
-}
-
-std::vector<int> Ints(Handle l) {
-  std::vector<int> v;
-  for (int i = 1; i <= LenPlist(l); i++) v.push_back(HdToInt(PtrBag(l)[i]));
-  return v;
-}
+using CosTab = KernelTest;
 
 // The largest cyclic conjugate of the relator or of its inverse, after the
 // ends that cancel cyclically are dropped.

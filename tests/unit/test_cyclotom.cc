@@ -21,7 +21,7 @@
 #include "kernel/zem.h"
 #include "numbers/cyclotom.h"
 #include "numbers/integer.h"
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 namespace {
 
@@ -163,40 +163,10 @@ Handle Galois(Handle x, int h);
 }
 
 // ---- calling the module ------------------------------------------------------------
-Handle CallBuiltin(const char *name, std::initializer_list<Handle> args) {
-  Handle f = PtrBag(FindIdent(name))[0];
-  EXPECT_NE(f, 0u) << name;
-  Handle c = NewBag(TFunccall, 4 * uint32_t(1 + args.size()));
-  uint32_t i = 1;
-  for (Handle a : args) PtrBag(c)[i++] = a;
-  PtrBag(c)[0] = f;
-  return HandlerOf(f)(c);
-}
+Handle E(int n) { return Call("E", {IntToHd(n)}); }
+Handle Galois(Handle x, int h) { return Call("GaloisCyc", {x, IntToHd(h)}); }
 
-Handle E(int n) { return CallBuiltin("E", {IntToHd(n)}); }
-Handle Galois(Handle x, int h) { return CallBuiltin("GaloisCyc", {x, IntToHd(h)}); }
-
-std::string ErrorOf(const std::function<void()> &f) {
-  testing::internal::CaptureStderr();
-  bool unwound = false;
-  try {
-    f();
-  } catch (ErrorUnwind &) {
-    unwound = true;
-  }
-  std::string text = testing::internal::GetCapturedStderr();
-  if (unwound) EnterKernel();
-  return text;
-}
-
-class Cyclotomic : public ::testing::Test {
- protected:
-  void SetUp() override {
-    StartModules(UpToEval);
-    EnterKernel();
-  }
-  void TearDown() override { ExitKernel(0); }
-};
+using Cyclotomic = KernelTest;
 
 // A random coefficient: mostly small integers, sometimes rationals or
 // multi-digit integers.

@@ -4,7 +4,7 @@
 // module's digit walk); the common field, degrees and the integer tables.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <map>
 #include <set>
@@ -20,17 +20,7 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-class FF : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
+using FF = KernelTest;
 
 // ---- reference arithmetic --------------------------------------------------
 

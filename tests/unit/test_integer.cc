@@ -5,7 +5,7 @@
 // bag of whole groups whose top group is not zero).
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -331,20 +331,10 @@ Big Val(Handle h) {
 }
 
 // ---- set-up, output and errors ----------------------------------------------------
-void Start() { StartModules(UpToEval); }
-
-// Each test computes inside its own storage level.
-class Integer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Start();
-    EnterKernel();
-  }
-  void TearDown() override { ExitKernel(0); }
-};
+using Integer = KernelTest;
 
 // What printing h produces, with the line breaks of long lines taken out.
-std::string Printed(Handle h) {
+std::string PrintedInteger(Handle h) {
   char name[] = "/tmp/zem_int_printXXXXXX";
   int fd = mkstemp(name);
   close(fd);
@@ -364,37 +354,6 @@ std::string Printed(Handle h) {
     out += s[i];
   }
   return out;
-}
-
-// The error text that f reports ("" when it reports none).  The unwinding
-// drops every storage level, so f makes the handles it needs itself, and the
-// test's own level is opened again afterwards.
-std::string ErrorOf(const std::function<void()> &f) {
-  testing::internal::CaptureStderr();
-  bool unwound = false;
-  try {
-    f();
-  } catch (ErrorUnwind &) {
-    unwound = true;
-  }
-  std::string text = testing::internal::GetCapturedStderr();
-  if (unwound) EnterKernel();
-  return text;
-}
-
-Handle Call(std::initializer_list<Handle> args) {
-  Handle c = NewBag(TFunccall, 4 * uint32_t(1 + args.size()));
-  uint32_t i = 1;
-  for (Handle a : args) PtrBag(c)[i++] = a;
-  return c;
-}
-
-Handle CallBuiltin(const char *name, std::initializer_list<Handle> args) {
-  Handle f = PtrBag(FindIdent(name))[0];
-  EXPECT_NE(f, 0u) << name;
-  Handle c = Call(args);
-  PtrBag(c)[0] = f;
-  return HandlerOf(f)(c);
 }
 
 // ---- the boundary table ------------------------------------------------------------
@@ -694,7 +653,7 @@ TEST_F(Integer, BothWaysAgreeWithTheReference) {
         EXPECT_TRUE(Is(ModInt(a, b), Mod(x, y))) << "mod of " << what;
       }
       if (iter % 4 == 0) {
-        EXPECT_EQ(Printed(a), Dec(x));
+        EXPECT_EQ(PrintedInteger(a), Dec(x));
       }
       if (iter % 4 == 1) {
         Big base = iter % 8 == 1 ? RandomBig(rng, 1 + int(rng() % 3)) : FromI64(int64_t(rng() % 2001) - 1000);
@@ -709,7 +668,7 @@ TEST_F(Integer, BothWaysAgreeWithTheReference) {
     for (size_t groups : {1, 2, 3, 17, 100, 248, 249}) {
       EnterKernel();
       Big x = PatternBig(rng, groups);
-      EXPECT_EQ(Printed(Hd(x)), Dec(x)) << groups << " groups";
+      EXPECT_EQ(PrintedInteger(Hd(x)), Dec(x)) << groups << " groups";
       ExitKernel(0);
     }
   }
@@ -886,23 +845,23 @@ TEST_F(Integer, NegativeExponentGoesThroughTheQuotientTable) {
 }
 
 TEST_F(Integer, Printing) {
-  EXPECT_EQ(Printed(IntToHd(0)), "0");
-  EXPECT_EQ(Printed(IntToHd(-5)), "-5");
-  EXPECT_EQ(Printed(IntToHd(SmallIntMin)), "-268435456");
-  EXPECT_EQ(Printed(Hd("268435456")), "268435456");
-  EXPECT_EQ(Printed(Hd("1000000000000")), "1000000000000");
-  EXPECT_EQ(Printed(Hd("-100000000000000000001")), "-100000000000000000001");
-  EXPECT_EQ(Printed(Hd("-0x10000000000000000")), "-18446744073709551616");
+  EXPECT_EQ(PrintedInteger(IntToHd(0)), "0");
+  EXPECT_EQ(PrintedInteger(IntToHd(-5)), "-5");
+  EXPECT_EQ(PrintedInteger(IntToHd(SmallIntMin)), "-268435456");
+  EXPECT_EQ(PrintedInteger(Hd("268435456")), "268435456");
+  EXPECT_EQ(PrintedInteger(Hd("1000000000000")), "1000000000000");
+  EXPECT_EQ(PrintedInteger(Hd("-100000000000000000001")), "-100000000000000000001");
+  EXPECT_EQ(PrintedInteger(Hd("-0x10000000000000000")), "-18446744073709551616");
   // 996 digits (1992 bytes) is the largest bag that prints in full.
   Big all = Sub(Pow2(16 * 996), FromI64(1));
-  std::string full = Printed(Hd(all));
+  std::string full = PrintedInteger(Hd(all));
   EXPECT_EQ(full, Dec(all));
   EXPECT_EQ(full.size(), 4798u);
   std::mt19937_64 rng(9);
   Big r = Neg(RandomBig(rng, 249));
-  EXPECT_EQ(Printed(Hd(r)), Dec(r));
-  EXPECT_EQ(Printed(Hd(Pow2(16 * 996 + 15))), "<<an integer too large to be printed>>");
-  EXPECT_EQ(Printed(Hd(Neg(Pow2(16 * 999)))), "<<an integer too large to be printed>>");
+  EXPECT_EQ(PrintedInteger(Hd(r)), Dec(r));
+  EXPECT_EQ(PrintedInteger(Hd(Pow2(16 * 996 + 15))), "<<an integer too large to be printed>>");
+  EXPECT_EQ(PrintedInteger(Hd(Neg(Pow2(16 * 999)))), "<<an integer too large to be printed>>");
 }
 
 TEST_F(Integer, ErrorTexts) {
@@ -923,36 +882,36 @@ TEST_F(Integer, ErrorTexts) {
 }
 
 TEST_F(Integer, BuiltIns) {
-  EXPECT_EQ(CallBuiltin("IsInt", {IntToHd(3)}), HdTrue);
-  EXPECT_EQ(CallBuiltin("IsInt", {Hd("-0x10000000000")}), HdTrue);
-  EXPECT_EQ(CallBuiltin("IsInt", {HdTrue}), HdFalse);
-  EXPECT_EQ(CallBuiltin("QuoInt", {IntToHd(-7), IntToHd(2)}), IntToHd(-3));
-  EXPECT_EQ(CallBuiltin("RemInt", {IntToHd(-7), IntToHd(2)}), IntToHd(-1));
-  EXPECT_EQ(CallBuiltin("GcdInt", {IntToHd(-12), IntToHd(18)}), IntToHd(6));
-  EXPECT_TRUE(Is(CallBuiltin("QuoInt", {Hd("0x100000000000000000000"), Hd("-0x10000000000")}), Neg(Pow2(40))));
+  EXPECT_EQ(Call("IsInt", {IntToHd(3)}), HdTrue);
+  EXPECT_EQ(Call("IsInt", {Hd("-0x10000000000")}), HdTrue);
+  EXPECT_EQ(Call("IsInt", {HdTrue}), HdFalse);
+  EXPECT_EQ(Call("QuoInt", {IntToHd(-7), IntToHd(2)}), IntToHd(-3));
+  EXPECT_EQ(Call("RemInt", {IntToHd(-7), IntToHd(2)}), IntToHd(-1));
+  EXPECT_EQ(Call("GcdInt", {IntToHd(-12), IntToHd(18)}), IntToHd(6));
+  EXPECT_TRUE(Is(Call("QuoInt", {Hd("0x100000000000000000000"), Hd("-0x10000000000")}), Neg(Pow2(40))));
 
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("IsInt", {}); }), "Error, usage: IsInt( <obj> )\n");
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("IsInt", {IntToHd(1), IntToHd(2)}); }), "Error, usage: IsInt( <obj> )\n");
+  EXPECT_EQ(ErrorOf([] { Call("IsInt", {}); }), "Error, usage: IsInt( <obj> )\n");
+  EXPECT_EQ(ErrorOf([] { Call("IsInt", {IntToHd(1), IntToHd(2)}); }), "Error, usage: IsInt( <obj> )\n");
   const char *usage[][2] = {{"QuoInt", "Error, usage: QuoInt( <int>, <int> )\n"},
                             {"RemInt", "Error, usage: RemInt( <int>, <int> )\n"},
                             {"GcdInt", "Error, usage: GcdInt( <int>, <int> )\n"}};
   for (auto &u : usage) {
     const char *name = u[0];
-    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {IntToHd(1)}); }), u[1]);
-    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {IntToHd(1), IntToHd(2), IntToHd(3)}); }), u[1]);
-    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {HdTrue, IntToHd(2)}); }), u[1]);
-    EXPECT_EQ(ErrorOf([&] { CallBuiltin(name, {IntToHd(2), HdTrue}); }), u[1]);
+    EXPECT_EQ(ErrorOf([&] { Call(name, {IntToHd(1)}); }), u[1]);
+    EXPECT_EQ(ErrorOf([&] { Call(name, {IntToHd(1), IntToHd(2), IntToHd(3)}); }), u[1]);
+    EXPECT_EQ(ErrorOf([&] { Call(name, {HdTrue, IntToHd(2)}); }), u[1]);
+    EXPECT_EQ(ErrorOf([&] { Call(name, {IntToHd(2), HdTrue}); }), u[1]);
   }
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("QuoInt", {IntToHd(2), INT_0}); }),
+  EXPECT_EQ(ErrorOf([] { Call("QuoInt", {IntToHd(2), INT_0}); }),
             "Error, Integer operations: <divisor> must be nonzero\n");
 
   // An argument whose value is void: an expression of a type that has no
   // evaluator of its own is given one that answers void.
   EvFunc saved = EvTab[TCycle];
   EvTab[TCycle] = [](Handle) { return HdVoid; };
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("IsInt", {NewBag(TCycle, 0)}); }),
+  EXPECT_EQ(ErrorOf([] { Call("IsInt", {NewBag(TCycle, 0)}); }),
             "Error, IsInt: function must return a value\n");
-  EXPECT_EQ(ErrorOf([] { CallBuiltin("GcdInt", {IntToHd(2), NewBag(TCycle, 0)}); }),
+  EXPECT_EQ(ErrorOf([] { Call("GcdInt", {IntToHd(2), NewBag(TCycle, 0)}); }),
             "Error, usage: GcdInt( <int>, <int> )\n");
   EvTab[TCycle] = saved;
 }

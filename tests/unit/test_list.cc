@@ -4,7 +4,7 @@
 // with "~", built and evaluated without the reader.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <algorithm>
 #include <csignal>
@@ -26,28 +26,7 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-// Every test runs in its own storage level.
-class List : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
-
-Handle I(int n) { return IntToHd(n); }
-
-// A plain list of the given words (0 for a hole) with capacity = length.
-Handle L(std::initializer_list<Handle> words) {
-  Handle l = NewPlist(int(words.size()));
-  int i = 1;
-  for (Handle w : words) PtrBag(l)[i++] = w;
-  return l;
-}
+using List = KernelTest;
 
 // A bag of the given type holding the given handle words.
 Handle Node(int type, std::initializer_list<Handle> words) {
@@ -61,14 +40,6 @@ Handle Range(int len, int first, int inc) { return Node(TRange, {I(len), I(first
 
 int Len(Handle l) { return LenPlist(l); }
 Handle At(Handle l, int i) { return PtrBag(l)[i]; }
-
-// The words of a plain list as small integers (holes as 0 too, so tests use
-// nonzero entries where a hole matters).
-std::vector<int> Ints(Handle l) {
-  std::vector<int> v;
-  for (int i = 1; i <= LenPlist(l); i++) v.push_back(At(l, i) == 0 ? 0 : HdToInt(At(l, i)));
-  return v;
-}
 
 TEST_F(List, GrowthRuleCapacities) {
   struct Case {

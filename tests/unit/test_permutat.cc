@@ -5,7 +5,7 @@
 // all zero, error paths included.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -23,19 +23,7 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-class Perm : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
-
-Handle I(int n) { return IntToHd(n); }
+using Perm = KernelTest;
 
 // A permutation bag of the given width from its images (points from 1).
 Handle MakePerm(bool wide, const std::vector<uint32_t> &images) {
@@ -59,39 +47,12 @@ std::vector<uint32_t> Images(Handle p) {
   return r;
 }
 
-Handle L(std::initializer_list<Handle> words) {
-  Handle l = NewPlist(int(words.size()));
-  int i = 1;
-  for (Handle w : words) PtrBag(l)[i++] = w;
-  return l;
-}
 std::vector<Handle> Words(Handle l) { return {PtrBag(l) + 1, PtrBag(l) + 1 + LenPlist(l)}; }
 
 bool ScratchIsZero() {
   for (uint32_t i = 0; i < BagSize(HdPerm); i++)
     if (BagData(HdPerm)[i] != 0) return false;
   return true;
-}
-
-// Calls a built-in with argument values (a value evaluates to itself).
-Handle Call(const char *name, std::initializer_list<Handle> args) {
-  Handle call = NewBag(TFunccall, uint32_t(4 * (args.size() + 1)));
-  Handle f = PtrBag(FindIdent(name))[0];
-  PtrBag(call)[0] = f;
-  int i = 1;
-  for (Handle a : args) PtrBag(call)[i++] = a;
-  return HandlerOf(f)(call);
-}
-
-// Runs f, which must report exactly the message given, at the top level.
-template <class F>
-void ExpectError(F f, const std::string &message) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(f(), ErrorUnwind);
-  Pr("%c", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, " + message + "\n");
-  // The unwinding closed every level: open the test's own again.
-  EnterKernel();
 }
 
 // ---- literals ------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // are taken to residues with a table made here from the field's successors.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <cstdint>
 #include <random>
@@ -17,12 +17,6 @@
 #include "numbers/finfield.h"
 
 namespace {
-
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
 
 using Poly = std::vector<int64_t>;
 

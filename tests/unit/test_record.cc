@@ -4,7 +4,7 @@
 // internal function as the operation.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <vector>
 
@@ -17,17 +17,7 @@
 
 namespace {
 
-class InterpreterEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new InterpreterEnv);
-
-class RecordCalls : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
+using RecordCalls = KernelTest;
 
 // A record of the given pairs.
 Handle Rec(std::vector<std::pair<const char *, Handle>> pairs) {
@@ -39,8 +29,6 @@ Handle Rec(std::vector<std::pair<const char *, Handle>> pairs) {
   }
   return r;
 }
-
-Handle Global(const char *name) { return PtrBag(FindIdent(name))[0]; }
 
 std::vector<Handle> Words(Handle node) {
   return std::vector<Handle>(PtrBag(node), PtrBag(node) + BagSize(node) / 4);

@@ -4,7 +4,7 @@
 // set type.
 #include <gtest/gtest.h>
 
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -23,50 +23,14 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
+using Sets = KernelTest;
 
-class Sets : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
-
-Handle I(int n) { return IntToHd(n); }
-
-Handle L(std::initializer_list<Handle> words) {
-  Handle l = NewPlist(int(words.size()));
-  int i = 1;
-  for (Handle w : words) PtrBag(l)[i++] = w;
-  return l;
-}
-
-// A variable bound to the value, so that it can be an argument expression.
+// A variable bound to the value, so that it can be an argument expression
+// (a value of code 28 or more does not evaluate to itself).
 Handle Var(Handle value) {
   Handle v = NewBag(TVar, 8);
   PtrBag(v)[0] = value;
   return v;
-}
-
-Handle Call(const char *name, std::initializer_list<Handle> args) {
-  Handle call = NewBag(TFunccall, uint32_t(4 * (args.size() + 1)));
-  Handle f = PtrBag(FindIdent(name))[0];
-  PtrBag(call)[0] = f;
-  int i = 1;
-  for (Handle a : args) PtrBag(call)[i++] = Var(a);
-  return HandlerOf(f)(call);
-}
-
-template <class F>
-void ExpectError(F f, const std::string &message) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(f(), ErrorUnwind);
-  Pr("%c", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, " + message + "\n");
-  EnterKernel();
 }
 
 // The arguments of a call, one letter each: p a value of code 28 or more, l
@@ -79,7 +43,7 @@ Handle CallWith(const char *name, const char *args) {
            : args[k] == 'l' ? L({I(1)})
            : args[k] == 'b' ? L({HdTrue})
                             : I(1);
-  return args[1] == 0 ? Call(name, {a[0]}) : Call(name, {a[0], a[1]});
+  return args[1] == 0 ? Call(name, {Var(a[0])}) : Call(name, {Var(a[0]), Var(a[1])});
 }
 
 TEST_F(Sets, HighCodesAreNoLists) {
@@ -130,10 +94,10 @@ TEST_F(Sets, AHighCodeEntryKeepsThePlainType) {
   EXPECT_EQ(PtrBag(s)[3], pc);
   EXPECT_EQ(BagSize(s), 16u);  // shrunk to exactly its entries
   Handle t = L({I(1)});
-  Call("AddSet", {t, pc});
+  Call("AddSet", {Var(t), Var(pc)});
   EXPECT_EQ(BagType(t), TList);
   Handle u = L({I(1)});
-  Call("UniteSet", {u, L({pc})});
+  Call("UniteSet", {Var(u), Var(L({pc}))});
   EXPECT_EQ(BagType(u), TList);
   EXPECT_EQ(LenPlist(u), 2);
 }

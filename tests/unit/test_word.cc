@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run.h"
-#include "tests/support/start.h"
+#include "tests/unit/kernel_test.h"
 
 #include <initializer_list>
 #include <string>
@@ -20,34 +20,7 @@
 
 namespace {
 
-class ZemEnv : public testing::Environment {
- public:
-  void SetUp() override { StartModules(UpToEval); }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ZemEnv);
-
-class Word : public testing::Test {
- protected:
-  void SetUp() override { EnterKernel(); }
-  void TearDown() override { ExitKernel(0); }
-};
-
-// Runs f, which must report exactly the message given, at the top level.
-template <class F>
-void ExpectError(F f, const std::string &message) {
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(f(), ErrorUnwind);
-  Pr("%c", 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error, " + message + "\n");
-  EnterKernel();
-}
-
-std::string Printed(Handle h) {
-  testing::internal::CaptureStdout();
-  Print(h);
-  Pr("%c", 3);
-  return testing::internal::GetCapturedStdout();
-}
+using Word = KernelTest;
 
 // A plain word of the given letters.
 Handle PlainWord(std::initializer_list<Handle> letters) {
