@@ -99,8 +99,10 @@ static bool BreakLoop(Handle &value) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();
           releaseReserve();
-          ExitKernel(HdReturn);
+          // The value stays in the level of the code the error interrupted:
+          // the next return overwrites HdReturn.
           value = PtrBag(HdReturn)[0];
+          ExitKernel(IsSmallInt(value) ? 0 : value);
           return true;
         }
         res = HdVoid;
