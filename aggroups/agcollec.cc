@@ -22,6 +22,7 @@
 #include "lists/list.h"
 #include "lists/plist.h"
 #include "lists/string.h"
+#include "numbers/integer.h"
 #include "system/system.h"
 
 Handle HdRnGenerators, HdRnIdentity, HdRnWords, HdRnPowers, HdRnIndices, HdRnCommutators,
@@ -200,6 +201,7 @@ bool AgAnyHandedOut;
 void AgHandOut(Handle g) {
   HandedOut.insert(g);
   AgAnyHandedOut = true;
+  IntBagsNotNormal = true;
 }
 
 bool AgIsHandedOut(Handle g) { return HandedOut.count(g) != 0; }

@@ -264,7 +264,10 @@ Handle FactorAgGroupRecord(Handle g, int a) {
   }
   SetGeneratorsAgGroup(h);
   Handle words = NewPlist(a);
-  std::memcpy(ListEntries(words), ListEntries(AgVal(g, AgWords)), 4 * size_t(a));
+  // The names are the one list of a record that its check does not see.
+  Handle old = AgVal(g, AgWords);
+  if (!AgIsPlainList(old) || LenPlist(old) < a) AgCorrupt(g);
+  std::memcpy(ListEntries(words), ListEntries(old), 4 * size_t(a));
   SetAgVal(h, AgWords, words);
   if (a == 0) return h;
 
@@ -547,6 +550,9 @@ Handle FunNormalizeIgs(Handle call) {
   Handle first = ELMF_LIST(l, 1);
   if (!IsAgWordValue(first)) return EvalOopN(first, HdRnNormalizeIgs, call, usage);
   Handle g = AgGroupOf(first);
+  // The list is written after a break loop, in which its last reference may
+  // go: it is kept alive until the statement ends.
+  AddToLevel(l);
   return AgRun([&]() -> Handle {
     EnsureAgGroup(g);
     int n = AgNrGens(g);
@@ -558,21 +564,28 @@ Handle FunNormalizeIgs(Handle call) {
       CheckAgOperand(x, g);
       return x;
     };
+    // The entries and their normalised forms are also kept in a list of our
+    // own, from which the reduction reads them: a break loop entered by an
+    // error of the arithmetic may have shortened or converted the argument
+    // list, and an entry replaced there is kept alive only by this list.
+    Handle norm = NewPlist(len);
     std::vector<int> map(size_t(n), 0);
     for (int i = len; i >= 1; i--) {
-      Handle e = ELMF_LIST(l, i);
+      Handle e = FetchF(l, i);
       if (!IsAgWordValue(e)) AgFail(g, "%d.th element must be an ag word", i);
       if (IsIdAg(e)) AgFail(g, "%d.th element is the identity", i);
       if (AgGroupOf(e) != g) AgFail(g, "AgWord op: agwords have different groups");
       CheckAgOperand(e, g);
+      ListEntries(norm)[i - 1] = e;
       int gen = AgPairsOf(e)[0], a = AgPairsOf(e)[1];
       map[size_t(gen)] = i;
       Handle inv = MOD(QUO(IntToHd(1), IntToHd(a)), IntToHd(Indices(g)[gen]));
       Handle x = agword(POW(e, inv));
+      ListEntries(norm)[i - 1] = x;
       ASS_LIST(l, i, x);
     }
     for (int j = len - 1; j >= 1; j--) {
-      Handle e = ELMF_LIST(l, j);
+      Handle e = ListEntries(norm)[j - 1];
       for (uint32_t q = 1; q < AgLen(e);) {
         int k = AgPairsOf(e)[2 * q], u = AgPairsOf(e)[2 * q + 1];
         int t = map[size_t(k)];
@@ -580,11 +593,19 @@ Handle FunNormalizeIgs(Handle call) {
           q++;
           continue;
         }
-        Handle f = ELMF_LIST(l, t);
+        Handle f = ListEntries(norm)[t - 1];
+        // An entry whose leading exponent is not 1 (after a value returned
+        // from the break loop in place of an inverse) cannot clear the
+        // exponent: the pair stays, and the scan goes on.
+        if (AgLen(f) == 0 || AgPairsOf(f)[0] != k || AgPairsOf(f)[1] != 1) {
+          q++;
+          continue;
+        }
         Handle c = agword(POW(f, IntToHd(Indices(g)[k] - u)));
         e = agword(PROD(e, c));
         q = 1;
       }
+      ListEntries(norm)[j - 1] = e;
       ASS_LIST(l, j, e);
     }
     return HdVoid;

@@ -157,10 +157,13 @@ Handle FunExponentPcp(Handle call) {
   Handle p = EvalArg(call, 1);
   Handle w = EvalArg(call, 2);
   Handle hi = EvalArg(call, 3);
-  if (!IsPcPresValue(p) || !IsWordValue(w) || !IsSmallInt(hi)) return Error(usage);
+  if (!IsPcPresValue(p)) return Error(usage);
   return AgRun([&] {
     Handle g = CheckedPcp(p);
+    // Anything but a normed word, a value that is no word included, is this
+    // error; the generator number is looked at after it.
     if (!IsNormedPcp(g, w)) return Error("<g> must be a normed word of <P>");
+    if (!IsSmallInt(hi)) return Error(usage);
     int i = HdToInt(hi), n = AgNrGens(g);
     if (i < 1) return Error("generator number must be positive");
     if (i > n) return Error("presentation <P> has only %d generators", n);

@@ -541,8 +541,40 @@ Handle PowInt(Handle b, Handle e) {
   return Error("Integer operations: <exponent> is to large");
 }
 
+bool IntBagsNotNormal = false;
+
+// The order of two integers of which either may not be in normal form, by
+// the values of their whole groups: -1, 0 or 1.  Comparisons allocate
+// nothing, so no bag is made for it.
+static int CmpIntAny(Handle a, Handle b) {
+  Mag x, y;
+  View(x, a);
+  View(y, b);
+  while (x.groups > 0 && Group(x.d, x.groups - 1) == 0) x.groups--;
+  while (y.groups > 0 && Group(y.d, y.groups - 1) == 0) y.groups--;
+  int sx = x.groups == 0 ? 0 : x.neg ? -1 : 1, sy = y.groups == 0 ? 0 : y.neg ? -1 : 1;
+  if (sx != sy) return sx < sy ? -1 : 1;
+  int c = 0;
+  if (x.groups != y.groups) {
+    c = x.groups < y.groups ? -1 : 1;
+  } else {
+    for (uint32_t i = x.groups; i-- > 0 && c == 0;) {
+      u64 gx = Group(x.d, i), gy = Group(y.d, i);
+      if (gx != gy) c = gx < gy ? -1 : 1;
+    }
+  }
+  return sx < 0 ? -c : c;
+}
+
+// Out of line, so that the comparisons of bags in normal form need no frame.
+[[gnu::noinline]] static Handle EqIntAny(Handle a, Handle b) { return BoolHd(CmpIntAny(a, b) == 0); }
+[[gnu::noinline]] static Handle LtIntAny(Handle a, Handle b) { return BoolHd(CmpIntAny(a, b) < 0); }
+
+// Bags in normal form compare by their types, sizes and digits.  Once bags
+// that are not may be about, they compare by value.
 Handle EqInt(Handle a, Handle b) {
-  if ((a | b) & 1) return BoolHd(a == b);
+  if ((a | b) & 1) return a == b || (a & b & 1) || !IntBagsNotNormal ? BoolHd(a == b) : EqIntAny(a, b);
+  if (IntBagsNotNormal) return EqIntAny(a, b);
   uint32_t size = BagSize(a);
   return BoolHd(HR(a)->type == HR(b)->type && size == BagSize(b) &&
                 std::memcmp(BagData(a), BagData(b), size) == 0);
@@ -550,6 +582,7 @@ Handle EqInt(Handle a, Handle b) {
 
 Handle LtInt(Handle a, Handle b) {
   if (a & b & 1) return BoolHd(int32_t(a) < int32_t(b));
+  if (IntBagsNotNormal) return LtIntAny(a, b);
   if (a & 1) return BoolHd(HR(b)->type == TIntPos);
   if (b & 1) return BoolHd(HR(a)->type == TIntNeg);
   int ta = HR(a)->type, tb = HR(b)->type;

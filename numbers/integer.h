@@ -15,6 +15,12 @@ Handle PowInt(Handle b, Handle e);
 Handle GcdInt(Handle a, Handle b);
 Handle EqInt(Handle a, Handle b);
 Handle LtInt(Handle a, Handle b);
+// Set once integer bags that are not in normal form can reach the user (the
+// raw arrays of an ag group record that was handed out): their size need not
+// be whole groups and their top groups may be zero.  From then on EqInt and
+// LtInt compare every bag by the value of its whole groups, as the printer
+// and the arithmetic read it; until then they need not look at the digits.
+extern bool IntBagsNotNormal;
 void PrInteger(Handle h);
 void InitInt();
 

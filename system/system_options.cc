@@ -41,9 +41,13 @@ int64_t syAmount(const char *s) {
 }
 
 // The editor's screen images and the printer's line need 20..256 columns;
-// the pager needs at least 10 rows.
+// the pager needs at least 10 rows.  SizeScreen hands the rows to the
+// language as a small integer, whose range ends at 2^28 - 1.
 int syClampCols(int64_t n) { return int(n < 20 ? 20 : n > 256 ? 256 : n); }
-int syClampRows(int64_t n) { return int(n < 10 ? 10 : n > INT_MAX ? INT_MAX : n); }
+int syClampRows(int64_t n) {
+  constexpr int64_t most = (int64_t(1) << 28) - 1;
+  return int(n < 10 ? 10 : n > most ? most : n);
+}
 
 namespace {
 

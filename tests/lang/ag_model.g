@@ -261,7 +261,7 @@ AgExpect := function ( what, got, model, G, m )
     local want;
     AgChecks := AgChecks + 1;
     want := AgOfExps(G, model.nf(m));
-    if got <> want or not IsIdentical(got = G.identity, IsIdentical(got, G.identity)) then
+    if got <> want or (got = G.identity) <> (HANDLE(got) = HANDLE(G.identity)) then
         AgFaults := AgFaults + 1;
         Print("fault: ", what, ": ", got, " <> ", want, "\n");
     fi;

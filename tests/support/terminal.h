@@ -137,15 +137,19 @@ struct Terminal {
   // Whether one of the program's threads waits in a read, and how often its
   // threads have waited for anything so far (a thread that waits in a read
   // and is woken by a key counts one more once it waits again).  A program
-  // that waits in a read has taken every key that has reached it.
+  // that waits in a read has taken every key that has reached it.  Where the
+  // system does not tell what a thread waits for, every thread counts as
+  // reading.
   bool reading() const {
-    bool found = false;
-    forEachThread([&found](const std::string &task) {
+    bool found = false, told = false;
+    forEachThread([&found, &told](const std::string &task) {
       std::ifstream in(task + "/syscall");
-      long number = -1;
-      if (in >> number && number == SYS_read) found = true;
+      std::string what;
+      if (!(in >> what)) return;
+      told = true;
+      if (what != "running" && atol(what.c_str()) == SYS_read) found = true;
     });
-    return found;
+    return found || !told;
   }
   long waits() const {
     long total = 0;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -936,6 +937,53 @@ TEST_F(Integer, DispatchCells) {
   EXPECT_TRUE(Is(POW(IntToHd(-3), IntToHd(3)), FromI64(-27)));
   EXPECT_EQ(POW(IntToHd(-1), Hd("0x10000000001")), IntToHd(-1));
   EXPECT_EQ(POW(Hd("0x10000000000"), INT_0), IntToHd(1));
+}
+
+// Once the raw arrays of an ag group record can reach the comparisons as
+// integer bags whose size need not be whole groups and whose top groups may
+// be zero, they compare as the integer of their whole groups, against each
+// other and against integers in normal form.
+TEST_F(Integer, BagsNotInNormalFormCompareAsTheirWholeGroups) {
+  bool saved = IntBagsNotNormal;
+  IntBagsNotNormal = true;
+  struct Raw {
+    int type;
+    std::vector<uint32_t> words;
+  };
+  const Raw raws[] = {
+      {TIntPos, {}},           {TIntNeg, {}},           {TIntPos, {3}},
+      {TIntNeg, {3}},          {TIntPos, {0, 0}},       {TIntNeg, {0, 0}},
+      {TIntPos, {3, 0}},       {TIntNeg, {3, 0}},       {TIntPos, {3, 0, 9}},
+      {TIntPos, {0x10000000, 0}},                       {TIntNeg, {0x10000000, 0}},
+      {TIntNeg, {0x10000001, 0}},                       {TIntPos, {3, 3, 3}},
+      {TIntPos, {3, 3, 0, 0}}, {TIntNeg, {3, 3, 0, 0}}, {TIntPos, {3, 3, 0, 0, 7}},
+      {TIntPos, {0, 0, 1, 0}}, {TIntPos, {0, 0, 1, 0, 0, 0}}, {TIntNeg, {0, 0, 1, 0, 5}},
+      {TIntPos, {0, 0, 0, 0, 0, 0}},                    {TIntNeg, {0, 0, 0, 0, 0, 0, 1}},
+  };
+  std::vector<Handle> vals = {IntToHd(0), IntToHd(3), IntToHd(-3), IntToHd(SmallIntMax),
+                              IntToHd(SmallIntMin), Hd("268435456"), Hd("-268435457"),
+                              Hd("0x300000003"), Hd("-0x300000003"), Hd("0x10000000000000000"),
+                              Hd("-0x10000000000000000"), Hd("0x10000000000000003")};
+  std::vector<Big> want;
+  for (Handle h : vals) want.push_back(Val(h));
+  for (const Raw &r : raws) {
+    Handle h = NewBag(r.type, 4 * uint32_t(r.words.size()));
+    if (!r.words.empty()) std::memcpy(BagData(h), r.words.data(), 4 * r.words.size());
+    Big v;
+    v.m.assign(r.words.begin(), r.words.begin() + 2 * (r.words.size() / 2));
+    v.neg = r.type == TIntNeg;
+    Trim(v);
+    vals.push_back(h);
+    want.push_back(v);
+  }
+  for (size_t i = 0; i < vals.size(); i++) {
+    for (size_t j = 0; j < vals.size(); j++) {
+      int c = Cmp(want[i], want[j]);
+      EXPECT_EQ(EqInt(vals[i], vals[j]), BoolHd(c == 0)) << i << " = " << j;
+      EXPECT_EQ(LtInt(vals[i], vals[j]), BoolHd(c < 0)) << i << " < " << j;
+    }
+  }
+  IntBagsNotNormal = saved;
 }
 
 }  // namespace

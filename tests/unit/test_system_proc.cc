@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -184,6 +185,9 @@ TEST_F(CommandLine, OptionsTextsAndExitCodes) {
       {{"-g", "-g", "-b", "-b"}, "", "nohome", 0, "", {"SyKorvel=0", "SyBanner=1"}},
       {{"-x", "10", "-y", "3"}, "", "nohome", 0, "", {"SyNrCols=20", "SyNrRows=10"}},
       {{"-x", "1000", "-y", "500"}, "", "nohome", 0, "", {"SyNrCols=256", "SyNrRows=500"}},
+      // the rows stay an integer of the language
+      {{"-y", "268435455"}, "", "nohome", 0, "", {"SyNrRows=268435455"}},
+      {{"-y", "99999999999"}, "", "nohome", 0, "", {"SyNrRows=268435455"}},
       {{"-x", "100"}, "", "nohome", 0, "", {"SyNrCols=100"}},
       {{"-l", "/usr/lib/zem", "-q"}, "", "nohome", 0, "", {"SyLibname=/usr/lib/zem/"}},
       {{"-l", "/usr/lib/zem"}, "", "nohome", 0,
@@ -315,6 +319,30 @@ void AtStartOfSecond() {
   while (time(nullptr) == now) usleep(1000);
 }
 
+// Sends the interrupt signal and waits until the program's handler has
+// taken it and returned: the signal is neither pending nor blocked, as it is
+// while its handler runs.  Two signals sent before the program runs again
+// would arrive as one.
+bool Interrupt(pid_t pid) {
+  kill(pid, SIGINT);
+  const unsigned long bit = 1ul << (SIGINT - 1);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    bool taken = true, seen = false;
+    for (std::string line; std::getline(in, line);)
+      for (const char *field : {"SigPnd:", "ShdPnd:", "SigBlk:"})
+        if (line.compare(0, strlen(field), field) == 0) {
+          seen = true;
+          if (std::stoul(line.substr(strlen(field)), nullptr, 16) & bit) taken = false;
+        }
+    if (!seen) return false;
+    if (taken) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 TEST(Interrupts, PollAnswersOnceForEachInterrupt) {
   Child c = Spawn({Driver("sysproc"), "intr", "-q", "-r"}, Options{});
   std::string err;
@@ -331,8 +359,7 @@ TEST(Interrupts, TwiceInOneSecondEndsTheProgram) {
   std::string err;
   ASSERT_TRUE(ReadUntil(c.err, err, "ready\n"));
   AtStartOfSecond();
-  kill(c.pid, SIGINT);
-  usleep(20000);
+  ASSERT_TRUE(Interrupt(c.pid));
   kill(c.pid, SIGINT);
   Result r = Finish(c);
   EXPECT_EQ(r.code, 1);
@@ -344,10 +371,9 @@ TEST(Interrupts, TwiceInDifferentSecondsIsHarmless) {
   std::string err;
   ASSERT_TRUE(ReadUntil(c.err, err, "ready\n"));
   AtStartOfSecond();
-  kill(c.pid, SIGINT);
+  ASSERT_TRUE(Interrupt(c.pid));
   AtStartOfSecond();
-  usleep(20000);
-  kill(c.pid, SIGINT);
+  ASSERT_TRUE(Interrupt(c.pid));
   Result r = Finish(c);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(err + r.err, "ready\n");

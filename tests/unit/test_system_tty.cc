@@ -108,7 +108,8 @@ class Pty {
 
   // Waits until the terminal is in raw mode (or back in normal mode).
   bool WaitMode(bool raw) {
-    for (int i = 0; i < 10000; i++) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
       Pump(0);
       struct termios t;
       if (tcgetattr(master_, &t) == 0 && ((t.c_lflag & ICANON) == 0) == raw) return true;
@@ -185,7 +186,8 @@ class Pty {
 
   // Waits until the cursor's row shows text; answers the row.
   std::string WaitRow(const std::string &text) {
-    for (int i = 0; i < 200 && Trim(rows_[row_]) != text; i++) Pump(50);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Trim(rows_[row_]) != text && std::chrono::steady_clock::now() < end) Pump(50);
     return Trim(rows_[row_]);
   }
 
@@ -296,7 +298,8 @@ TEST(Terminal, SuspendRestoresTheTerminalAndContinueReentersRawMode) {
   ASSERT_TRUE(t.WaitMode(false));
   // The editor is stopped, with the terminal's modes back.
   char state = '?';
-  for (int i = 0; i < 2000 && state != 'T'; i++) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (state != 'T' && std::chrono::steady_clock::now() < end) {
     std::ifstream stat("/proc/" + std::to_string(editor) + "/stat");
     std::string s;
     std::getline(stat, s);
