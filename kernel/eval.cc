@@ -263,9 +263,11 @@ static Handle EvVarAuto(Handle hd) {
   return Error("Variable: '%s' must have a value", VarName(hd));
 }
 
+Handle AssignedVoid() { return Error("Assignment: function must return a value"); }
+
 static Handle EvVarAss(Handle hd) {
   Handle val = EvalArith(PtrBag(hd)[1]);
-  if (val == HdVoid) return Error("Assignment: function must return a value");
+  if (val == HdVoid) return AssignedVoid();
   PtrBag(PtrBag(hd)[0])[0] = val;
   return val;
 }

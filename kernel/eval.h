@@ -129,6 +129,10 @@ __attribute__((always_inline)) inline Handle EvalCond(Handle h) {
   return EVAL(h);
 }
 
+// The error of an assignment whose right-hand side has no value; answers
+// the value the break loop gives back, which is not assigned.
+__attribute__((noinline)) Handle AssignedVoid();
+
 // Registration.
 void InstEvFunc(int type, EvFunc f);
 void InstPrFunc(int type, PrFunc f);

@@ -8,14 +8,23 @@ extern Handle HdStat;        // the statement or condition being evaluated
 extern const char *StrStat;  // the text Error prints in front of it
 
 // Runs one statement of a body: true when it was, or ran, a return or quit
-// (HdReturn holds the value).  A return statement is run here, as its
-// evaluator would run it.
+// (HdReturn holds the value).  An assignment to a variable and a return
+// statement are run here, as their evaluators would run them.
 __attribute__((always_inline)) inline bool RunStatement(Handle stat) {
   StrStat = "";
   HdStat = stat;
   if (!IsSmallInt(stat)) {
     HandleRecord *r = HR(stat);
-    if (r->type == TReturn) {
+    int type = r->type;
+    if (type == TVarAss) {
+      // The right-hand side may allocate: the statement is read again after it.
+      Handle val = EvalArith(*reinterpret_cast<Handle *>(WsBase + r->data + 4));
+      if (val == HdVoid) [[unlikely]]
+        return AssignedVoid() == HdReturn;
+      PtrBag(PtrBag(stat)[0])[0] = val;
+      return val == HdReturn;
+    }
+    if (type == TReturn) {
       // The value expression; HdVoid (return;) and HdReturn (quit) stand for
       // themselves, and no expression is of their types.
       Handle v = *reinterpret_cast<Handle *>(WsBase + r->data);
@@ -30,8 +39,10 @@ __attribute__((always_inline)) inline bool RunStatement(Handle stat) {
       PtrBag(HdReturn)[0] = v;
       return true;
     }
+    // A statement that is a variable is rare: its evaluator reads it.
+    return EvTab[type](stat) == HdReturn;
   }
-  return EVAL(stat) == HdReturn;
+  return stat == HdReturn;
 }
 
 // Runs a statement sequence: HdReturn after a return or quit, else HdVoid.
