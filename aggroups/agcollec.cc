@@ -383,8 +383,11 @@ void SetStacksAgGroup(Handle g) {
   int n = AgNrGens(g);
   AgStackShape shape = AgStacksOf(row);
   Handle list = NewPlist(shape.count);
+  // Ten entries a generator, and some for a group without generators: the
+  // record shows a stack as a string or an integer, and a string bag without
+  // room for its terminating zero would have a negative length.
   for (int k = 0; k < shape.count; k++) {
-    Handle s = NewIntsBag(shape.type[k], 10 * uint64_t(n), StackWidth(shape.type[k]));
+    Handle s = NewIntsBag(shape.type[k], 10 * uint64_t(std::max(n, 1)), StackWidth(shape.type[k]));
     ListEntries(list)[k] = s;
   }
   SetAgName(g, AgStacks, HdRnStacks);

@@ -57,7 +57,10 @@ Handle CloseResult(Handle r, Handle g, uint32_t k) {
   return r;
 }
 
+// A zero exponent needs no relative order: while AgFpGroup evaluates the
+// relations of the later generators, the earlier ones may have none yet.
 inline int64_t Reduce(int64_t l, int64_t p) {
+  if (l == 0) return 0;
   l %= p;
   return l < 0 ? l + p : l;
 }

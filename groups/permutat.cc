@@ -265,12 +265,7 @@ static Handle PowCycles(Handle hp, uint32_t e, Handle big, bool inverse) {
   T *r = PermEntries<T>(hr);
   for (uint32_t i = 0; i < d; i++) {
     if (mark[i]) continue;
-    uint32_t len = 1;
-    mark[i] = 1;
-    for (uint32_t j = p[i]; j != i; j = p[j]) {
-      mark[j] = 1;
-      len++;
-    }
+    uint32_t len = MarkCycle(p, mark, i);
     uint32_t s;
     if (big != 0) {
       s = uint32_t(HdToInt(ModInt(big, IntToHd(int32_t(len)))));

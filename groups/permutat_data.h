@@ -41,6 +41,19 @@ inline void ClearScratch(uint32_t n) {
   std::memset(BagData(HdPerm), 0, size_t(n) * sizeof(T));
 }
 
+// Marks the cycle of p through i (counted from 0) in mark, the scratch bag,
+// and answers its length.
+template <class T>
+inline uint32_t MarkCycle(const T *p, T *mark, uint32_t i) {
+  uint32_t len = 1;
+  mark[i] = 1;
+  for (uint32_t j = p[i]; j != i; j = p[j]) {
+    mark[j] = 1;
+    len++;
+  }
+  return len;
+}
+
 // A new permutation bag of degree n in width T holding the identity.
 template <class T>
 inline Handle NewIdentity(uint32_t n) {

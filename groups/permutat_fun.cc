@@ -82,28 +82,6 @@ static void PrMakeperm(Handle lit) {
 
 // ---- cycles -------------------------------------------------------------------------
 
-// Marks the cycle through i (counted from 0) in the scratch bag and answers
-// its length.
-template <class T>
-static uint32_t MarkCycle(const T *p, T *mark, uint32_t i) {
-  uint32_t len = 1;
-  mark[i] = 1;
-  for (uint32_t j = p[i]; j != i; j = p[j]) {
-    mark[j] = 1;
-    len++;
-  }
-  return len;
-}
-
-static uint32_t Gcd(uint32_t a, uint32_t b) {
-  while (b != 0) {
-    uint32_t t = a % b;
-    a = b;
-    b = t;
-  }
-  return a;
-}
-
 // n mod m for a nonnegative language integer n and 0 < m < 2^28.  ModInt
 // may allocate: callers take their pointers again afterwards.
 static uint32_t ModSmall(Handle n, uint32_t m) {
@@ -137,7 +115,7 @@ static Handle OrderPermT(Handle hp) {
   for (uint32_t i = 0; i < d; i++) {
     if (mark[i] || p[i] == i) continue;
     uint32_t len = MarkCycle(p, mark, i);
-    uint32_t g = Gcd(len, ModSmall(order, len));
+    uint32_t g = EuclidWords(len, ModSmall(order, len));
     if (len / g != 1) order = ProdInt(order, IntToHd(int32_t(len / g)));
     p = PermEntries<T>(hp);
     mark = Scratch<T>();
@@ -184,7 +162,7 @@ static Handle SmallestGeneratorPermT(Handle hp) {
     }
     uint32_t lm = ModSmall(l, len);
     uint32_t xm = ModSmall(x, len);
-    uint32_t c = Gcd(len, lm), e = xm % c;
+    uint32_t c = EuclidWords(len, lm), e = xm % c;
     p = PermEntries<T>(hp);
     mark = Scratch<T>();
     r = PermEntries<T>(hr);
@@ -192,7 +170,7 @@ static Handle SmallestGeneratorPermT(Handle hp) {
     // One exists, since x is prime to l and so e to c.
     uint32_t h = 1, best = UINT32_MAX, j = p[i];
     for (uint32_t k = 1; k < len; k++, j = p[j])
-      if (j < best && k % c == e && Gcd(len, k) == 1) {
+      if (j < best && k % c == e && EuclidWords(len, k) == 1) {
         best = j;
         h = k;
       }

@@ -92,6 +92,8 @@ int CloseOutput();
 int OpenAppend(const char *name);
 int CloseAppend();
 void PutChr(char ch);
+// Two characters that stay on one line (an escape in a printed string).
+void PutEscape(char a, char b);
 void PutLine();
 // After an error has unwound: reset the indentation and break point of every
 // output that stays open (its pending text is kept).

@@ -207,6 +207,23 @@ void PutChr(char c) {
   ClearBreak(o);
 }
 
+// The two characters of an escape in a printed string.  A full line with no
+// break point is closed by a backslash that joins the next line; falling
+// between the two characters, it would be read as the escaped character.
+// The line is closed before the pair instead.
+void PutEscape(char a, char b) {
+  OutputRecord *o = Output;
+  if (o->bpos == 0 && o->pos == Width() - 3) {
+    Append(o, '\\');
+    Append(o, '\n');
+    PutLine();
+    o->pos = 0;
+    ClearBreak(o);
+  }
+  PutChr(a);
+  PutChr(b);
+}
+
 // ---- Pr ---------------------------------------------------------------------
 
 namespace {

@@ -81,6 +81,15 @@ static bool BreakLoop(Handle &value) {
       RaiseGuard(BreakLoopStackReserve);
     }
   };
+  // A statement typed here may run statements of its own, which leave
+  // HdStat on a bag of this loop's storage level.  The suspended statement
+  // is the one every later message names, here and after the return.
+  Handle suspendedStat = HdStat;
+  const char *suspendedStr = StrStat;
+  auto restoreStat = [&]() {
+    HdStat = suspendedStat;
+    StrStat = suspendedStr;
+  };
   int depth = 0;
   for (Handle f = HdExec; f != 0 && depth < MaxScopes; f = PtrBag(f)[4]) depth++;
   TopStack = depth;
@@ -95,6 +104,7 @@ static bool BreakLoop(Handle &value) {
     if (hd != 0) {
       SyIsIntr();
       Handle res = EvalStatement(hd);
+      restoreStat();
       if (res == HdReturn) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();
@@ -184,15 +194,9 @@ Handle ErrorFmt(const char *format, PrArg a, PrArg b) {
 
   if (HdExec != 0 && OpenInput("*errin*")) {
     bool pushedInput = TestInput == -1;
-    // A loop or if run in the break loop names its own statements; they are
-    // garbage once it returns, and the interrupted statement goes on.
-    Handle stat = HdStat;
-    const char *strStat = StrStat;
     Handle value = 0;
     bool returned = BreakLoop(value);
     if (returned) {
-      HdStat = stat;
-      StrStat = strStat;
       PtrBag(HdTilde)[0] = tilde;
       if (pushedInput) CloseInput();
       if (pushedOutput) CloseOutput();

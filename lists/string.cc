@@ -156,13 +156,13 @@ static void PrString(Handle s) {
   for (int k = 0; k < n; k++) {
     uint8_t c = uint8_t(BagData(s)[k]);
     switch (c) {
-      case '\n': Pr("\\n"); break;
-      case '\t': Pr("\\t"); break;
-      case '\r': Pr("\\r"); break;
-      case '\b': Pr("\\b"); break;
-      case 3: Pr("\\c"); break;
-      case '"': Pr("\\\""); break;
-      case '\\': Pr("\\\\"); break;
+      case '\n': PutEscape('\\', 'n'); break;
+      case '\t': PutEscape('\\', 't'); break;
+      case '\r': PutEscape('\\', 'r'); break;
+      case '\b': PutEscape('\\', 'b'); break;
+      case 3: PutEscape('\\', 'c'); break;
+      case '"': PutEscape('\\', '"'); break;
+      case '\\': PutEscape('\\', '\\'); break;
       default: Pr("%c", c); break;
     }
   }

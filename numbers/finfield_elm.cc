@@ -76,42 +76,37 @@ bool OneField(Handle l, Handle r, const char *op, Operands &o, Handle &err) {
   return true;
 }
 
-// The operands of two elements of one field need no work: the common case.
-inline bool SameField(Handle l, Handle r) { return ((l | r) & 1) == 0 && FldFFE(l) == FldFFE(r); }
+// The operands of the operator op in one field, as OneField brings them.  Two
+// elements of one field need no work: the common case stays in line.
+inline bool InOneField(Handle l, Handle r, const char *op, Operands &o, Handle &err) {
+  if (((l | r) & 1) == 0 && FldFFE(l) == FldFFE(r)) [[likely]] {
+    o = {FldFFE(l), ValFFE(l), ValFFE(r)};
+    return true;
+  }
+  return OneField(l, r, op, o, err);
+}
 
 }  // namespace
 
 Handle SumFFE(Handle l, Handle r) {
   Operands o;
-  if (SameField(l, r)) {
-    o = {FldFFE(l), ValFFE(l), ValFFE(r)};
-  } else {
-    Handle err;
-    if (!OneField(l, r, "+", o, err)) return err;
-  }
+  Handle err;
+  if (!InOneField(l, r, "+", o, err)) return err;
   return NewFFE(o.fld, SumFFV(o.a, o.b, SuccFF(o.fld)));
 }
 
 Handle DiffFFE(Handle l, Handle r) {
   Operands o;
-  if (SameField(l, r)) {
-    o = {FldFFE(l), ValFFE(l), ValFFE(r)};
-  } else {
-    Handle err;
-    if (!OneField(l, r, "-", o, err)) return err;
-  }
+  Handle err;
+  if (!InOneField(l, r, "-", o, err)) return err;
   const uint16_t *s = SuccFF(o.fld);
   return NewFFE(o.fld, SumFFV(o.a, NegFFV(o.b, s[0]), s));
 }
 
 Handle ProdFFE(Handle l, Handle r) {
   Operands o;
-  if (SameField(l, r)) {
-    o = {FldFFE(l), ValFFE(l), ValFFE(r)};
-  } else {
-    Handle err;
-    if (!OneField(l, r, "*", o, err)) return err;
-  }
+  Handle err;
+  if (!InOneField(l, r, "*", o, err)) return err;
   return NewFFE(o.fld, ProdFFV(o.a, o.b, SuccFF(o.fld)[0]));
 }
 
@@ -120,12 +115,8 @@ Handle ProdFFE(Handle l, Handle r) {
 // other, and it follows the common-field errors otherwise.
 Handle QuoFFE(Handle l, Handle r) {
   Operands o;
-  if (SameField(l, r)) {
-    o = {FldFFE(l), ValFFE(l), ValFFE(r)};
-  } else {
-    Handle err;
-    if (!OneField(l, r, "/", o, err)) return err;
-  }
+  Handle err;
+  if (!InOneField(l, r, "/", o, err)) return err;
   if (o.b == 0) return Error("divisor must be nonzero");
   return NewFFE(o.fld, QuoFFV(o.a, o.b, SuccFF(o.fld)[0]));
 }

@@ -25,3 +25,13 @@ void PrInteger(Handle h);
 void InitInt();
 
 inline bool IsIntType(int type) { return type == TInt || type == TIntPos || type == TIntNeg; }
+
+// The greatest common divisor of two words by Euclid's algorithm; gcd(x, 0) = x.
+inline uint32_t EuclidWords(uint32_t x, uint32_t y) {
+  while (y != 0) {
+    uint32_t t = x % y;
+    x = y;
+    y = t;
+  }
+  return x;
+}

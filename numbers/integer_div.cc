@@ -269,15 +269,6 @@ Handle Divide(Handle a, Handle b, DivMode mode) {
   return LongDiv(a, b, mode);
 }
 
-inline u32 EuclidWords(u32 x, u32 y) {
-  while (y != 0) {
-    u32 t = x % y;
-    x = y;
-    y = t;
-  }
-  return x;
-}
-
 // The greatest common divisor of two nonzero 64-bit words: the binary
 // algorithm, which needs no division.
 u64 GcdWords(u64 x, u64 y) {

@@ -67,16 +67,6 @@ Handle SumOrDiff(Handle a, Handle b, bool diff) {
   return MakeRat(QuoExact(t, e), ProdInt(qg, QuoExact(s, e)));
 }
 
-// Euclid on two machine words.
-inline uint32_t GcdWords(uint32_t x, uint32_t y) {
-  while (y != 0) {
-    uint32_t t = x % y;
-    x = y;
-    y = t;
-  }
-  return x;
-}
-
 Handle FunIsRat(Handle call) {
   if (NrArgs(call) != 1) return Error("usage: IsRat( <obj> )");
   Handle v = EvalArg(call, 1);
@@ -130,7 +120,7 @@ Handle QuoRat(Handle a, Handle b) {
         x = -x;
         y = -y;
       }
-      int32_t g = int32_t(GcdWords(uint32_t(x < 0 ? -x : x), uint32_t(y)));
+      int32_t g = int32_t(EuclidWords(uint32_t(x < 0 ? -x : x), uint32_t(y)));
       return MakeRat(IntToHd(x / g), IntToHd(y / g));
     }
   }

@@ -15,29 +15,9 @@
 #include <string>
 
 #include "system/system.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string TempDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char templ[] = "/tmp/zemtestXXXXXX";
-    dir = mkdtemp(templ);
-  }
-  return dir;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 bool Exists(const std::string &path) {
   struct stat st;
@@ -71,16 +51,6 @@ class Capture {
   int saved_;
   std::string path_;
 };
-
-// Removes the test's scratch directory at the end.
-class CleanUp : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + TempDir() + "'";
-    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-  }
-};
-const auto *const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 
 class SystemTest : public ::testing::Test {
  protected:

@@ -14,35 +14,11 @@
 
 #include "system/dos/system_dos.h"
 #include "system/system.h"
+#include "tests/support/files.h"
 
 namespace {
 
 char *const Failed = reinterpret_cast<char *>(-1);
-
-std::string TempDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    char templ[] = "/tmp/zemdostestXXXXXX";
-    dir = mkdtemp(templ);
-  }
-  return dir;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class CleanUp : public ::testing::Environment {
- public:
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + TempDir() + "'";
-    if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
-  }
-};
-const auto *const cleanUp = ::testing::AddGlobalTestEnvironment(new CleanUp);
 
 // The workspace follows the break: the first piece starts 4 bytes past the
 // start, pieces lie back to back and read as zeros; a request the break
