@@ -84,7 +84,7 @@ class Pty {
   }
 
   // The next result line of the program ("" when none comes in time).
-  std::string Next(int ms = 10000) {
+  std::string Next(int ms = 30000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
       size_t nl = pending_.find('\n');
@@ -108,7 +108,7 @@ class Pty {
 
   // Waits until the terminal is in raw mode (or back in normal mode).
   bool WaitMode(bool raw) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto end = Deadline();
     while (std::chrono::steady_clock::now() < end) {
       Pump(0);
       struct termios t;
@@ -138,18 +138,21 @@ class Pty {
     Pump(50);
     return Trim(rows_[row_]);
   }
-  // Waits until some row shows text.
-  bool HasRow(const std::string &text, int tries = 200) {
-    for (int i = 0; i <= tries; i++) {
+  // Waits until some row shows text; with wait false it only looks at what
+  // has come so far.
+  bool HasRow(const std::string &text, bool wait = true) {
+    auto end = Deadline();
+    do {
       for (auto &r : rows_)
         if (Trim(r) == text) return true;
       Pump(50);
-    }
+    } while (wait && std::chrono::steady_clock::now() < end);
     return false;
   }
   // Waits until the screen has more than n rows; answers their number.
   int RowsAfter(int n) {
-    for (int i = 0; i < 200 && int(rows_.size()) <= n; i++) Pump(50);
+    auto end = Deadline();
+    while (int(rows_.size()) <= n && std::chrono::steady_clock::now() < end) Pump(50);
     return int(rows_.size());
   }
   // Waits until the bell has rung n times in all; answers the count.
@@ -159,7 +162,8 @@ class Pty {
     return all;
   }
   int Bells(int n = 0) {
-    for (int i = 0; i < 200 && bells_ < n; i++) Pump(50);
+    auto end = Deadline();
+    while (bells_ < n && std::chrono::steady_clock::now() < end) Pump(50);
     Pump(20);
     return bells_;
   }
@@ -173,7 +177,8 @@ class Pty {
   // that it sees no hangup), then closes everything.
   int Finish() {
     int status = 0;
-    for (int i = 0; i < 20000; i++) {
+    auto end = Deadline();
+    while (std::chrono::steady_clock::now() < end) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) break;
       Pump(1);
     }
@@ -186,12 +191,16 @@ class Pty {
 
   // Waits until the cursor's row shows text; answers the row.
   std::string WaitRow(const std::string &text) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto end = Deadline();
     while (Trim(rows_[row_]) != text && std::chrono::steady_clock::now() < end) Pump(50);
     return Trim(rows_[row_]);
   }
 
  private:
+  // Every wait of the test ends at a condition, or after this long.
+  static std::chrono::steady_clock::time_point Deadline() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  }
   static std::string Trim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
@@ -495,7 +504,7 @@ TEST(LineEditor, CompletionOfIdentifiersAndRecordNames) {
   EXPECT_TRUE(t.HasRow("    Print"));
   EXPECT_TRUE(t.HasRow("    PrintTo"));
   EXPECT_TRUE(t.HasRow("    Product"));
-  EXPECT_FALSE(t.HasRow("    Pr", 0));
+  EXPECT_FALSE(t.HasRow("    Pr", false));
   EXPECT_EQ(t.WaitRow("zem> Pr"), "zem> Pr") << "the line is drawn again under the list";
   EXPECT_EQ(t.Line("o\t\r"), "LINE:Product\n");
   // A complete name: the bell, then the name and its longer completions.

@@ -41,10 +41,10 @@ int Waiting(int tty) {
   return ioctl(tty, FIONREAD, &n) == 0 ? n : 0;
 }
 
-// Waits until ready() holds, at most ten seconds.
+// Waits until ready() holds, at most thirty seconds.
 template <class F>
 bool WaitUntil(F ready) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!ready()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

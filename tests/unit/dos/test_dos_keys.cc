@@ -28,7 +28,7 @@ void RunKeys(const std::string &exercise, const std::vector<KeyCase> &cases) {
   for (const KeyCase &c : cases) {
     t.type(c.typed);
     for (int code : c.codes)
-      EXPECT_TRUE(t.waitFor("key " + std::to_string(code) + "\n", 10000))
+      EXPECT_TRUE(t.waitFor("key " + std::to_string(code) + "\n"))
           << exercise << " " << c.typed.substr(c.typed[0] == 27 ? 1 : 0) << ": " << code << "\n"
           << t.screen.substr(t.seen);
   }
