@@ -109,8 +109,9 @@ static bool BreakLoop(Handle &value) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();
           releaseReserve();
-          // The value stays in the level of the code the error interrupted:
-          // the next return overwrites HdReturn.
+          // The level keeps the returned value itself: the next return
+          // overwrites HdReturn while the interrupted operation still
+          // computes with the value.
           value = PtrBag(HdReturn)[0];
           ExitKernel(IsSmallInt(value) ? 0 : value);
           return true;
