@@ -109,8 +109,11 @@ static bool BreakLoop(Handle &value) {
         if (PtrBag(HdReturn)[0] != HdReturn) {
           restoreOuter();
           releaseReserve();
-          ExitKernel(HdReturn);
+          // The level keeps the returned value itself: the next return
+          // overwrites HdReturn while the interrupted operation still
+          // computes with the value.
           value = PtrBag(HdReturn)[0];
+          ExitKernel(IsSmallInt(value) ? 0 : value);
           return true;
         }
         res = HdVoid;
