@@ -554,36 +554,41 @@ bool Arguments(Handle call, Handle (&args)[N], Handle &err) {
                 NrArgs(call));
     return false;
   }
-  for (int i = N; i >= 1; --i) args[i - 1] = EvalArg(call, i);
+  // Each value is entered in the storage level: evaluating the arguments
+  // before it may run code that rebinds the variable that held it.
+  for (int i = N; i >= 1; --i) {
+    args[i - 1] = EvalArg(call, i);
+    if (!IsSmallInt(args[i - 1])) AddToLevel(args[i - 1]);
+  }
   return true;
 }
 
 Handle FunDistanceVecFFE(Handle call) {
-  Handle a[2], err;
+  Handle a[2], err = 0;
   if (!Arguments(call, a, err)) return err;
   return DistanceVecFFE(a[0], a[1]);
 }
 
 Handle FunDistancesDistributionVecFFEsVecFFE(Handle call) {
-  Handle a[2], err;
+  Handle a[2], err = 0;
   if (!Arguments(call, a, err)) return err;
   return DistancesDistributionVecFFEsVecFFE(a[0], a[1]);
 }
 
 Handle FunDistancesDistributionMatFFEVecFFE(Handle call) {
-  Handle a[3], err;
+  Handle a[3], err = 0;
   if (!Arguments(call, a, err)) return err;
   return DistancesDistributionMatFFEVecFFE(a[0], a[1], a[2]);
 }
 
 Handle FunAClosestVectorCombinationsMatFFEVecFFE(Handle call) {
-  Handle a[5], err;
+  Handle a[5], err = 0;
   if (!Arguments(call, a, err)) return err;
   return AClosestVectorCombinationsMatFFEVecFFE(a[0], a[1], a[2], a[3], a[4]);
 }
 
 Handle FunCosetLeadersMatFFE(Handle call) {
-  Handle a[2], err;
+  Handle a[2], err = 0;
   if (!Arguments(call, a, err)) return err;
   return CosetLeaderMatFFE(a[0], a[1]);
 }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "kernel/eval.h"
 #include "kernel/korvel.h"
 #include "kernel/scanner.h"
 
@@ -64,6 +65,14 @@ inline bool IsGenNumber(Handle e, int n) {
   if (!IsSmallInt(e) || e == IntToHd(0)) return false;
   int x = HdToInt(e);
   return x >= -n && x <= n;
+}
+
+// Argument i of a call, entered in the storage level: evaluating a later
+// argument may run code that rebinds the variable that held it.
+inline Handle TzArg(Handle call, int i) {
+  Handle v = EvalArg(call, i);
+  if (!IsSmallInt(v)) AddToLevel(v);
+  return v;
 }
 
 // The checks, each with its message; see tietze.cc.
