@@ -334,6 +334,17 @@ char GetLine() {
 
     if (line[0] == '?' && lineStart) {
       if (Input->len > 0 && line[Input->len - 1] == '\n') line[--Input->len] = '\0';
+      // The whole line is the request: the pieces of a long one that follow
+      // its first are passed over, never read as statements.
+      for (bool ended = Input->endedLine; !ended;) {
+        char rest[LineSize];
+        int m = SyFgetsLen(rest, LineSize, Input->fid);
+        if (m < 0) {
+          Input->atEnd = true;
+          break;
+        }
+        ended = m > 0 && (rest[m - 1] == '\n' || rest[m - 1] == '\r');
+      }
       SyHelp(line + 1, Input->fid);
       line[0] = '\n';
       line[1] = '\0';

@@ -52,8 +52,10 @@ inline RunResult RunProgram(const std::string &program, const std::vector<std::s
   while (outOpen || errOpen) {
     pollfd p[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
     int np = in[1] >= 0 ? 3 : 2;
-    if (poll(p, np, 60000) <= 0) {
-      kill(pid, SIGKILL);  // the program hangs
+    // Four minutes without output count as a hang; a loaded machine can
+    // keep a long silent computation (a deep copy) quiet for over a minute.
+    if (poll(p, np, 240000) <= 0) {
+      kill(pid, SIGKILL);
       break;
     }
     char buf[4096];

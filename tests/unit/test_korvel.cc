@@ -228,7 +228,7 @@ TEST_F(Korvel, TheLastBagGrowsIntoTheFreeBag) {
   Resize(e, 3);  // e, last, grows within its padding
   Handle m = NewBag(TList, 4);  // m is last now
   PtrBag(m)[0] = l;
-  uint32_t at = HR(m)->data, bags = CountBags();
+  [[maybe_unused]] uint32_t at = HR(m)->data, bags = CountBags();
   Resize(m, 4000);
 #if !ZEM_GC_STRESS
   EXPECT_EQ(HR(m)->data, at);

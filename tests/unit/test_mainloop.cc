@@ -146,7 +146,7 @@ TEST(MainLoop, DepthGuards) {
       "c := Copy(l);; PrintTo(\"/dev/null\", l);\n"
       "l := [];; for i in [ 1 .. 4000000 ] do l := [ l ]; od;\n"
       "c := Copy(l);;\nPrintTo(\"/dev/null\", l);\n\"done\";\n");
-  EXPECT_EQ(r.out, "\"done\"\n");
+  EXPECT_EQ(r.out, "\"done\"\n") << "exit status " << r.status;
   EXPECT_EQ(r.err.rfind("Error, Function: calls nested too deeply at\nreturn f( n + 1 ) ... in\nf( n + 1 ) ", 0),
             0u);
   // How deep a copy goes before its guard depends on the build's frame

@@ -290,4 +290,17 @@ TEST(Checkout, HelpRequestsShowTheManual) {
   EXPECT_EQ(r.out.find("Help: "), std::string::npos) << r.out;
 }
 
+TEST(Checkout, AHelpLineLongerThanOnePieceIsOneRequest) {
+  // The tail of the request is past the first piece the scanner reads; it is
+  // part of the request, not statements.
+  std::string request = "?" + std::string(300, 'x') + " Print(\"ran\"); y := 1;\n";
+  for (const char *end : {"1+1;\n", ""}) {
+    RunResult r = RunJoined({Zem, "-q", "-r", "-n"}, request + end, Root);
+    EXPECT_NE(r.out.find("no section with this name was found"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ran"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("rror"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("2\n") != std::string::npos, *end != '\0') << r.out;
+  }
+}
+
 }  // namespace
