@@ -84,6 +84,7 @@ void InstIntFunc(const char *name, IntFunc handler) {
 
 static Handle Sum(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l & r & 1) {
     uint32_t s = l + r - 1;
@@ -94,6 +95,7 @@ static Handle Sum(Handle hd) {
 
 static Handle Diff(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l & r & 1) {
     uint32_t s = l - r + 1;
@@ -104,6 +106,7 @@ static Handle Diff(Handle hd) {
 
 static Handle Prod(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l & r & 1) {
     int64_t s = int64_t(HdToInt(l)) * HdToInt(r);
@@ -114,18 +117,21 @@ static Handle Prod(Handle hd) {
 
 static Handle Quo(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   return QUO(l, r);
 }
 
 static Handle Mod(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   return MOD(l, r);
 }
 
 static Handle Pow(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   return POW(l, r);
 }
@@ -150,6 +156,7 @@ static Handle FunLeftQuotient(Handle call) {
 
 static Handle Eq(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l == r) return HdTrue;
   if (l & r & 1) return HdFalse;
@@ -158,6 +165,7 @@ static Handle Eq(Handle hd) {
 
 static Handle Ne(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l == r) return HdFalse;
   if (l & r & 1) return HdTrue;
@@ -166,6 +174,7 @@ static Handle Ne(Handle hd) {
 
 static Handle Lt(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l == r) return HdFalse;
   if (l & r & 1) return BoolHd(int32_t(l) < int32_t(r));
@@ -174,6 +183,7 @@ static Handle Lt(Handle hd) {
 
 static Handle Gt(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l == r) return HdFalse;
   if (l & r & 1) return BoolHd(int32_t(l) > int32_t(r));
@@ -182,6 +192,7 @@ static Handle Gt(Handle hd) {
 
 static Handle Le(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l == r) return HdTrue;
   if (l & r & 1) return BoolHd(int32_t(l) <= int32_t(r));
@@ -190,6 +201,7 @@ static Handle Le(Handle hd) {
 
 static Handle Ge(Handle hd) {
   Handle l = EVAL(PtrBag(hd)[0]);
+  Pin keep(l);
   Handle r = EVAL(PtrBag(hd)[1]);
   if (l == r) return HdTrue;
   if (l & r & 1) return BoolHd(int32_t(l) >= int32_t(r));

@@ -150,7 +150,14 @@ IntFunc HandlerOf(Handle funcint);
 // function expression in word 0 and the argument expressions behind it.
 inline int NrArgs(Handle call) { return int(BagSize(call) / 4) - 1; }
 inline Handle ArgExpr(Handle call, int i) { return PtrBag(call)[i]; }
-inline Handle EvalArg(Handle call, int i) { return EVAL(PtrBag(call)[i]); }
+// An argument's value, kept in the current storage level when it is a bag:
+// the handler evaluates the other arguments and may run code of the language
+// after it, which could rebind the variable that held it.
+inline Handle EvalArg(Handle call, int i) {
+  Handle v = EVAL(PtrBag(call)[i]);
+  if (!(v & 1) && v != 0) AddToLevel(v);
+  return v;
+}
 
 // ---- printing and copying of values ----------------------------------------
 void Print(Handle h);

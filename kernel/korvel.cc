@@ -199,6 +199,7 @@ int NrHandles(int type, uint32_t size) {
 
 char *WsBase = nullptr;
 Handle HdFree, HdNewHandles, HdResize;
+Pin *Pins = nullptr;
 uint32_t FirstBag;
 uint32_t FreeHandle;
 int32_t NrFreeHandles;
@@ -477,6 +478,13 @@ void Collect(bool ordinary) {
   uint64_t live = 0;
   Handle head = HdNewHandles, tail = HdNewHandles;
   BackPtr(head) = 0;
+  for (const Pin *p = Pins; p != nullptr; p = p->prev) {
+    Handle w = p->h;
+    if (w == 0 || (w & 1) || BackPtr(w) != w) continue;
+    BackPtr(tail) = w;
+    BackPtr(w) = 0;
+    tail = w;
+  }
   while (head != 0) {
     HandleRecord *r = HR(head);
     uint32_t *d = reinterpret_cast<uint32_t *>(WsBase + r->data);

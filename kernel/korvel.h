@@ -120,6 +120,21 @@ inline bool RootSlotFree() { return uint64_t(NrNewHandles) * 4 + 4 < BagSize(HdN
 
 void AddToLevelSlow(Handle h);
 
+// A bag that only a local of the evaluator holds while code of the language
+// may run (the next operand's call, a record's operation, a break loop), code
+// that could rebind the variable that held it.  A Pin on the C stack makes
+// it a root until the scope ends, an unwinding error included.
+struct Pin;
+extern Pin *Pins;
+struct Pin {
+  Handle h;
+  Pin *prev;
+  explicit Pin(Handle v) : h(v), prev(Pins) { Pins = this; }
+  ~Pin() { Pins = prev; }
+  Pin(const Pin &) = delete;
+  Pin &operator=(const Pin &) = delete;
+};
+
 // Appends h, a bag made earlier, to the current level of the root list, as
 // NewBag does with the bags it makes.
 inline void AddToLevel(Handle h) {

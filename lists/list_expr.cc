@@ -33,6 +33,7 @@ static void MakePlain(Handle lists) {
 
 Handle EvElmList(Handle node) {
   Handle list = EVAL(PtrBag(node)[0]);
+  Pin keep(list);
   Handle pos = EVAL(PtrBag(node)[1]);
   if (!IsPosition(pos)) return Error("List Element: <position> must be a positive integer");
   int p = HdToInt(pos);
@@ -48,6 +49,7 @@ Handle EvElmList(Handle node) {
 
 Handle EvElmsList(Handle node) {
   Handle list = EVAL(PtrBag(node)[0]);
+  Pin keep(list);
   Handle poss = EVAL(PtrBag(node)[1]);
   if (!IS_POSS_LIST(poss))
     return Error("List Elements: <positions> must be a dense list of positive integers");
@@ -92,6 +94,7 @@ Handle ElmListLevel(Handle lists, int pos, int level) {
 
 Handle EvElmListLevel(Handle node) {
   Handle lists = EVAL(PtrBag(node)[0]);
+  Pin keep(lists);
   if (!IS_LIST(lists)) return Error("List Element: <list> must be a list");
   Handle pos = EVAL(PtrBag(node)[1]);
   if (!IsPosition(pos)) return Error("List Element: <position> must be a positive integer");
@@ -127,6 +130,7 @@ Handle ElmsListLevel(Handle lists, Handle poss, int level) {
 
 Handle EvElmsListLevel(Handle node) {
   Handle lists = EVAL(PtrBag(node)[0]);
+  Pin keep(lists);
   if (!IS_LIST(lists)) return Error("List Elements: <list> must be a list");
   Handle poss = EVAL(PtrBag(node)[1]);
   if (!IS_POSS_LIST(poss))
@@ -139,6 +143,7 @@ Handle EvElmsListLevel(Handle node) {
 Handle EvAssList(Handle node) {
   Handle elm = PtrBag(node)[0];
   Handle list = EVAL(PtrBag(elm)[0]);
+  Pin keep(list);
   Handle pos = EVAL(PtrBag(elm)[1]);
   if (!IsPosition(pos)) return Error("List Element: <position> must be a positive integer");
   Handle val = EVAL(PtrBag(node)[1]);
@@ -155,7 +160,9 @@ Handle EvAssList(Handle node) {
 Handle EvAsssList(Handle node) {
   Handle elms = PtrBag(node)[0];
   Handle list = EVAL(PtrBag(elms)[0]);
+  Pin keep(list);
   Handle poss = EVAL(PtrBag(elms)[1]);
+  Pin keepPoss(poss);
   if (!IS_POSS_LIST(poss))
     return Error("List Assignments: <positions> must be a dense list of positive integers");
   Handle vals = EVAL(PtrBag(node)[1]);
@@ -221,6 +228,7 @@ Handle AssListLevel(Handle lists, int pos, Handle vals, int level) {
 Handle EvAssListLevel(Handle node) {
   Handle elm = PtrBag(node)[0];
   Handle lists = EVAL(PtrBag(elm)[0]);
+  Pin keep(lists);
   if (!IS_LIST(lists)) return Error("List Assignment: <list> must be a list");
   Handle pos = EVAL(PtrBag(elm)[1]);
   if (!IsPosition(pos)) return Error("List Assignment: <position> must be a positive integer");
@@ -278,8 +286,10 @@ Handle AsssListLevel(Handle lists, Handle poss, Handle vals, int level) {
 Handle EvAsssListLevel(Handle node) {
   Handle elms = PtrBag(node)[0];
   Handle lists = EVAL(PtrBag(elms)[0]);
+  Pin keep(lists);
   if (!IS_LIST(lists)) return Error("List Assignments: <list> must be a list");
   Handle poss = EVAL(PtrBag(elms)[1]);
+  Pin keepPoss(poss);
   if (!IS_POSS_LIST(poss))
     return Error("List Assignments: <positions> must be a dense list of positive integers");
   Handle vals = EVAL(PtrBag(node)[1]);
@@ -294,6 +304,7 @@ Handle EvAsssListLevel(Handle node) {
 
 Handle EvIn(Handle node) {
   Handle elm = EVAL(PtrBag(node)[0]);
+  Pin keep(elm);
   if (elm == HdVoid) return Error("In: function must return a value");
   Handle list = EVAL(PtrBag(node)[1]);
   if (!IsSmallInt(list) && HR(list)->type == TRec) return InRec(elm, list);

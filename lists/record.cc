@@ -183,6 +183,7 @@ static Handle EvRecElm(Handle node) {
   if (!IsRecBag(rec)) return Error("Record: left operand must be a record");
   Handle name = PtrBag(node)[1];
   if (IsSmallInt(name) || BagType(name) != TRecName) {
+    Pin keep(rec);  // the name's expression may run code
     Handle err = 0;
     name = RecNameOf(name, &err);
     if (name == 0) return err;
@@ -195,6 +196,7 @@ static Handle EvRecElm(Handle node) {
 static Handle EvRecAss(Handle node) {
   Handle elm = PtrBag(node)[0];
   Handle rec = EVAL(PtrBag(elm)[0]);
+  Pin keep(rec);
   if (!IsRecBag(rec)) return Error("Record Assignment: left operand must be a record");
   Handle name = PtrBag(PtrBag(node)[0])[1];
   if (IsSmallInt(name) || BagType(name) != TRecName) {
