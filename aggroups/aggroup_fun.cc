@@ -550,9 +550,6 @@ Handle FunNormalizeIgs(Handle call) {
   Handle first = ELMF_LIST(l, 1);
   if (!IsAgWordValue(first)) return EvalOopN(first, HdRnNormalizeIgs, call, usage);
   Handle g = AgGroupOf(first);
-  // The list is written after a break loop, in which its last reference may
-  // go: it is kept alive until the statement ends.
-  AddToLevel(l);
   return AgRun([&]() -> Handle {
     EnsureAgGroup(g);
     int n = AgNrGens(g);

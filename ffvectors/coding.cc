@@ -554,12 +554,7 @@ bool Arguments(Handle call, Handle (&args)[N], Handle &err) {
                 NrArgs(call));
     return false;
   }
-  // Each value is entered in the storage level: evaluating the arguments
-  // before it may run code that rebinds the variable that held it.
-  for (int i = N; i >= 1; --i) {
-    args[i - 1] = EvalArg(call, i);
-    if (!IsSmallInt(args[i - 1])) AddToLevel(args[i - 1]);
-  }
+  for (int i = N; i >= 1; --i) args[i - 1] = EvalArg(call, i);
   return true;
 }
 

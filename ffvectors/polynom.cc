@@ -523,28 +523,23 @@ static Handle PowerModListx(Handle g, Handle e, Handle r) {
 
 // ---- the built-ins ---------------------------------------------------------------------
 
-// An argument, entered in the storage level: code of the language run by a
-// coefficient's operation or in a break loop may rebind the variable that
-// held it while the routine still works on it.
-static Handle Arg(Handle call, int i) { return Keep(EvalArg(call, i)); }
-
 static Handle FunShiftedCoeffs(Handle call) {
   if (NrArgs(call) != 2) return Error("usage: ShiftedCoeffs( <c>, <nr> )");
-  Handle c = Arg(call, 1);
-  Handle nr = Arg(call, 2);
+  Handle c = EvalArg(call, 1);
+  Handle nr = EvalArg(call, 2);
   if (!IsSmallInt(nr)) return Error("<nr> must be an integer");
   return TabShiftedCoeffs[CoeffsCol(c)](c, HdToInt(nr));
 }
 
 static Handle FunNormalizeCoeffs(Handle call) {
   if (NrArgs(call) != 1) return Error("usage: NormalizeCoeffs( <c> )");
-  Handle c = Arg(call, 1);
+  Handle c = EvalArg(call, 1);
   return TabNormalizeCoeffs[CoeffsCol(c)](c);
 }
 
 static Handle FunShrinkCoeffs(Handle call) {
   if (NrArgs(call) != 1) return Error("usage: ShrinkCoeffs( <c> )");
-  Handle c = Arg(call, 1);
+  Handle c = EvalArg(call, 1);
   TabShrinkCoeffs[CoeffsCol(c)](c);
   return HdVoid;
 }
@@ -552,9 +547,9 @@ static Handle FunShrinkCoeffs(Handle call) {
 static Handle FunAddCoeffs(Handle call) {
   int n = NrArgs(call);
   if (n != 2 && n != 3) return Error("usage: AddCoeffs( <l>, <r> )");
-  Handle l = Arg(call, 1);
-  Handle r = Arg(call, 2);
-  Handle mul = n == 3 ? Arg(call, 3) : IntToHd(1);
+  Handle l = EvalArg(call, 1);
+  Handle r = EvalArg(call, 2);
+  Handle mul = n == 3 ? EvalArg(call, 3) : IntToHd(1);
   int tl = CoeffsCol(l), tr = CoeffsCol(r);
   TabAddCoeffs[tl][tr](l, r, mul);
   return HdVoid;
@@ -562,9 +557,9 @@ static Handle FunAddCoeffs(Handle call) {
 
 static Handle FunSumCoeffs(Handle call) {
   if (NrArgs(call) != 2) return Error("usage: SumCoeffs( <l>, <r> )");
-  Handle l = Arg(call, 1);
+  Handle l = EvalArg(call, 1);
   Handle copy = Copy(l);
-  Handle r = Arg(call, 2);
+  Handle r = EvalArg(call, 2);
   int tl = CoeffsCol(copy), tr = CoeffsCol(r);
   TabAddCoeffs[tl][tr](copy, r, IntToHd(1));
   return copy;
@@ -572,8 +567,8 @@ static Handle FunSumCoeffs(Handle call) {
 
 static Handle FunProductCoeffs(Handle call) {
   if (NrArgs(call) != 2) return Error("usage: ProductCoeffs( <l>, <r> )");
-  Handle l = Arg(call, 1);
-  Handle r = Arg(call, 2);
+  Handle l = EvalArg(call, 1);
+  Handle r = EvalArg(call, 2);
   int tl = CoeffsCol(l), tr = CoeffsCol(r);
   return TabProductCoeffs[tl][tr](l, r);
 }
@@ -581,9 +576,9 @@ static Handle FunProductCoeffs(Handle call) {
 static Handle FunProductCoeffsMod(Handle call) {
   const char *usage = "usage: ProductCoeffsMod( <l>, <r>, <p> )";
   if (NrArgs(call) != 3) return Error(usage);
-  Handle l = Arg(call, 1);
-  Handle r = Arg(call, 2);
-  Handle p = Arg(call, 3);
+  Handle l = EvalArg(call, 1);
+  Handle r = EvalArg(call, 2);
+  Handle p = EvalArg(call, 3);
   if (!IsIntType(BagType(p))) return Error(usage);
   int tl = CoeffsCol(l), tr = CoeffsCol(r);
   return TabProductCoeffsMod[tl][tr](l, r, p);
@@ -591,8 +586,8 @@ static Handle FunProductCoeffsMod(Handle call) {
 
 static Handle FunReduceCoeffs(Handle call) {
   if (NrArgs(call) != 2) return Error("usage: ReduceCoeffs( <l>, <r> )");
-  Handle l = Arg(call, 1);
-  Handle r = Arg(call, 2);
+  Handle l = EvalArg(call, 1);
+  Handle r = EvalArg(call, 2);
   int ll = LEN_LIST(l), lr = LEN_LIST(r);
   int tl = CoeffsCol(l), tr = CoeffsCol(r);
   TabReduceCoeffs[tl][tr](l, ll, r, lr);
@@ -601,8 +596,8 @@ static Handle FunReduceCoeffs(Handle call) {
 
 static Handle FunRemainderCoeffs(Handle call) {
   if (NrArgs(call) != 2) return Error("usage: ReduceCoeffs( <l>, <r> )");
-  Handle l = Arg(call, 1);
-  Handle r = Arg(call, 2);
+  Handle l = EvalArg(call, 1);
+  Handle r = EvalArg(call, 2);
   int ll = LEN_LIST(l), lr = LEN_LIST(r);
   Handle copy = Copy(l);
   int tl = CoeffsCol(copy), tr = CoeffsCol(r);
@@ -615,9 +610,9 @@ static Handle FunReduceCoeffsMod(Handle call) {
   const char *usage = "usage: ReduceCoeffsMod( <l>, <r>, <p> )";
   int n = NrArgs(call);
   if (n != 2 && n != 3) return Error(usage);
-  Handle l = Arg(call, 1);
-  Handle r = n == 3 ? Arg(call, 2) : 0;
-  Handle p = Arg(call, n);
+  Handle l = EvalArg(call, 1);
+  Handle r = n == 3 ? EvalArg(call, 2) : 0;
+  Handle p = EvalArg(call, n);
   if (!IsIntType(BagType(p))) return Error(usage);
   int ll = LEN_LIST(l), lr = r != 0 ? LEN_LIST(r) : 0;
   int tl = CoeffsCol(l), tr = r != 0 ? CoeffsCol(r) : 0;
@@ -627,9 +622,9 @@ static Handle FunReduceCoeffsMod(Handle call) {
 
 static Handle FunPowerModCoeffs(Handle call) {
   if (NrArgs(call) != 3) return Error("usage: PowerModCoeffs( <g>, <exp>, <r> )");
-  Handle g = Arg(call, 1);
-  Handle e = Arg(call, 2);
-  Handle r = Arg(call, 3);
+  Handle g = EvalArg(call, 1);
+  Handle e = EvalArg(call, 2);
+  Handle r = EvalArg(call, 3);
   bool small = IsSmallInt(e) && HdToInt(e) >= 1;
   if (!small && BagType(e) != TIntPos) return Error("<exp> must be a positive integer");
   int tg = CoeffsCol(g), tr = CoeffsCol(r);

@@ -175,7 +175,7 @@ void CheckTotal(const TzStack &s, int64_t sum) {
 
 static Handle TzRelator(Handle call) {
   if (NrArgs(call) != 2) TzError("usage: TzRelator(<Tietze stack>,<word>)");
-  Handle stack = TzArg(call, 1), w = TzArg(call, 2);
+  Handle stack = EvalArg(call, 1), w = EvalArg(call, 2);
   TzStack s = CheckStack(stack);
   CheckGenerators(s);
   CheckInverses(s);
@@ -215,7 +215,7 @@ static Handle TzRelator(Handle call) {
 
 static Handle TzWord(Handle call) {
   if (NrArgs(call) != 2) TzError("usage: TzWord(<Tietze stack>,<Tietze relator>)");
-  Handle stack = TzArg(call, 1), rel = TzArg(call, 2);
+  Handle stack = EvalArg(call, 1), rel = EvalArg(call, 2);
   TzStack s = CheckStack(stack);
   CheckGenerators(s);
   if (!IsRelatorKind(rel)) TzError("invalid <Tietze relator>");
@@ -383,7 +383,7 @@ static Handle TzReplaceGens(Handle call) {
 static Handle TzSubstituteGen(Handle call) {
   const char *usage = "usage: TzSubstituteGen(<Tietze stack>,<gen no.>,<Tietze word>)";
   if (NrArgs(call) != 3) TzError(usage);
-  Handle stack = TzArg(call, 1), hg = TzArg(call, 2), w = TzArg(call, 3);
+  Handle stack = EvalArg(call, 1), hg = EvalArg(call, 2), w = EvalArg(call, 3);
   TzStack s = CheckStack(stack);
   CheckRelators(s);
   CheckLengths(s);
@@ -472,7 +472,7 @@ static Handle TzSubstituteGen(Handle call) {
 static Handle TzOccurrences(Handle call) {
   int na = NrArgs(call);
   if (na < 1 || na > 2) TzError("usage: TzOccurrences( <Tietze stack> [, <gen no.> ] )");
-  Handle stack = TzArg(call, 1), hg = na == 2 ? TzArg(call, 2) : 0;
+  Handle stack = EvalArg(call, 1), hg = na == 2 ? EvalArg(call, 2) : 0;
   TzStack s = CheckStack(stack);
   CheckRelators(s);
   Handle rels = StackList(s, TzRels);
@@ -578,7 +578,7 @@ static Handle TzOccurrences(Handle call) {
 static Handle TzOccurrencesPairs(Handle call) {
   int na = NrArgs(call);
   if (na < 2 || na > 3) TzError("usage: TzOccurrencesPairs( <Tietze stack>, <gen> [, <list> ] )");
-  Handle stack = TzArg(call, 1), hg = TzArg(call, 2), list = na == 3 ? TzArg(call, 3) : 0;
+  Handle stack = EvalArg(call, 1), hg = EvalArg(call, 2), list = na == 3 ? EvalArg(call, 3) : 0;
   TzStack s = CheckStack(stack);
   CheckRelators(s);
   CheckInverses(s);

@@ -67,14 +67,6 @@ inline bool IsGenNumber(Handle e, int n) {
   return x >= -n && x <= n;
 }
 
-// Argument i of a call, entered in the storage level: evaluating a later
-// argument may run code that rebinds the variable that held it.
-inline Handle TzArg(Handle call, int i) {
-  Handle v = EvalArg(call, i);
-  if (!IsSmallInt(v)) AddToLevel(v);
-  return v;
-}
-
 // The checks, each with its message; see tietze.cc.
 TzStack CheckStack(Handle stack);
 void CheckRelators(const TzStack &s);

@@ -321,8 +321,8 @@ struct Search {
 Handle SearchC(Handle call) {
   int na = NrArgs(call);
   if (na < 3 || na > 4) TzError("usage: TzSearchC( <Tietze stack>, <pos1>, <pos1> [,<equal>] )");
-  Handle stack = TzArg(call, 1), h1 = TzArg(call, 2), h2 = TzArg(call, 3);
-  Handle he = na == 4 ? TzArg(call, 4) : HdFalse;
+  Handle stack = EvalArg(call, 1), h1 = EvalArg(call, 2), h2 = EvalArg(call, 3);
+  Handle he = na == 4 ? EvalArg(call, 4) : HdFalse;
   TzStack s = CheckStack(stack);
   CheckRelators(s);
   CheckLengths(s);
